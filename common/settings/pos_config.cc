@@ -1,0 +1,106 @@
+// The console program's settings holder; see pos_config.h.
+#include "common/settings/pos_config.h"
+
+#include "common/log/simple_log.h"
+#include "common/no_destructor.h"
+#include "platform/ini_file.h"
+#include "platform/version_record.h"
+
+namespace pos {
+namespace {
+
+constexpr std::size_t kLoadBuffer = 256;   // LoadSettings
+constexpr std::size_t kSingleBuffer = 50;  // the single-key readers
+
+std::string Cut(std::string v, std::size_t buffer) {
+  if (v.size() > buffer - 1) v.resize(buffer - 1);
+  return v;
+}
+
+void LoadIni(const std::string& path, platform::IniDocument* doc) {
+  platform::IniStatus st = doc->Load(path);
+  if (st != platform::IniStatus::kOk && st != platform::IniStatus::kMissing)
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s [%s] : defaults used", platform::IniStatusText(st),
+                   path.c_str());
+}
+
+}  // namespace
+
+CConfig& TheConfig() {
+  static NoDestructor<CConfig> config;
+  return *config;
+}
+
+std::string CConfig::EnvPath() {
+  if (m_strEnvPath.empty()) m_strEnvPath = m_strProgramFolder + "/VELKA_ENV.ini";
+  return m_strEnvPath;
+}
+
+void CConfig::LoadSettings() {
+  m_strEnvPath = m_strProgramFolder + "/VELKA_ENV.ini";
+  g_Log.WriteLog(LOG_DEBUG, "%s", m_strEnvPath.c_str());
+  platform::IniDocument env, shop;
+  LoadIni(m_strEnvPath, &env);
+  LoadIni(GetShopInfoPath(), &shop);
+
+  m_strFixedAmount = Cut(env.Get("VELKA_POS", "FIXED_AMOUNT", "0"), kLoadBuffer);
+  m_strFixedAmountUse = Cut(env.Get("VELKA_POS", "FIXED_AMOUNT_USE", "N"), kLoadBuffer);
+  m_strAutoModeYN = Cut(env.Get("VELKA_POS", "AUTO_MODE_YN", "N"), kLoadBuffer);
+  m_strPartitionYN = Cut(env.Get("VELKA_POS", "PARTITION_YN", "N"), kLoadBuffer);
+  m_strPreTradeCancelYN = Cut(env.Get("VELKA_POS", "PRE_TRADECANCEL_YN", "Y"), kLoadBuffer);
+  m_strPayCompleteAuto = Cut(env.Get("COMMON", "PAY_COMPLETE_AUTO", ""), kLoadBuffer);
+  m_strEnvMode = Cut(env.Get("COMMON", "ENV_MODE", "R"), kLoadBuffer);
+  m_strTlsPort = Cut(env.Get("COMMON", "TLS_PORT", "32411"), kLoadBuffer);
+  m_strKioskPos = Cut(env.Get("COMMON", "KIOSK_POS", "N"), kLoadBuffer);
+
+  m_strMerchantName = Cut(shop.Get("COMMON", "merchantName", ""), kLoadBuffer);
+  m_strMerchantKey = Cut(shop.Get("COMMON", "merchantKey", ""), kLoadBuffer);
+  m_strRegisterNumber = Cut(shop.Get("COMMON", "registernumber", ""), kLoadBuffer);
+  m_strVanPosTid = Cut(shop.Get("COMMON", "vanPosTid", ""), kLoadBuffer);
+  m_strPosTid = Cut(shop.Get("COMMON", "posTid", ""), kLoadBuffer);
+
+  g_Log.WriteLog(LOG_INFO, "FIXED_AMOUNT      : [%s]", m_strFixedAmount.c_str());
+  g_Log.WriteLog(LOG_INFO, "FIXED_AMOUNT_USE  : [%s]", m_strFixedAmountUse.c_str());
+  g_Log.WriteLog(LOG_INFO, "AUTO_MODE_YN\t  : [%s]", m_strAutoModeYN.c_str());
+  g_Log.WriteLog(LOG_INFO, "PAY_COMPLETE_AUTO : [%s]", m_strPayCompleteAuto.c_str());
+  g_Log.WriteLog(LOG_INFO, "PARTITION_YN      : [%s]", m_strPartitionYN.c_str());
+  g_Log.WriteLog(LOG_INFO, "PRE_TRADECANCEL_YN: [%s]", m_strPreTradeCancelYN.c_str());
+  g_Log.WriteLog(LOG_INFO, "ENV MODE          : [%s]", m_strEnvMode.c_str());
+  m_nLogLevel = 3;
+  g_Log.set_level(3);
+}
+
+std::string CConfig::GetFixedAmount() {
+  m_strFixedAmount = platform::IniRead(EnvPath(), "VELKA_POS", "FIXED_AMOUNT", "0", kSingleBuffer);
+  return m_strFixedAmount;
+}
+
+std::string CConfig::GetFixedAmountUse() {
+  m_strFixedAmountUse =
+      platform::IniRead(EnvPath(), "VELKA_POS", "FIXED_AMOUNT_USE", "N", kSingleBuffer);
+  return m_strFixedAmountUse;
+}
+
+void CConfig::SetFixedAmount(const std::string& amount) {
+  m_strFixedAmount = amount;
+  WriteEnvValue("VELKA_POS", "FIXED_AMOUNT", amount);
+}
+
+void CConfig::WriteEnvValue(const std::string& section, const std::string& key,
+                            const std::string& value) {
+  const std::string path = EnvPath();
+  platform::IniStatus st = platform::IniWrite(path, section, key, value);
+  if (st != platform::IniStatus::kOk)
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s [%s] [%s] %s not written",
+                   platform::IniStatusText(st), path.c_str(), section.c_str(), key.c_str());
+}
+
+std::string CConfig::GetShopInfoPath() const { return m_strProgramFolder + "/VELKA_SHOPINFO.ini"; }
+
+bool CConfig::GetFileVersionText(const std::string& name, std::string* out,
+                                 bool in_program_folder) const {
+  return platform::FileVersionText(in_program_folder ? m_strProgramFolder + "/" + name : name,
+                                   out);
+}
+
+}  // namespace pos

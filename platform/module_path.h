@@ -1,0 +1,36 @@
+// Where our own files lie: the folder of the shared object or program that holds a given symbol,
+// and the rule that moves a library installed among the system's libraries to its own folder.
+#ifndef VELKA_PLATFORM_MODULE_PATH_H_
+#define VELKA_PLATFORM_MODULE_PATH_H_
+
+#include <string>
+
+namespace platform {
+
+// Full path of the file (shared object or executable) that contains `symbol`; empty on failure.
+std::string ModuleFileOf(const void* symbol);
+// Folder of that file, without a trailing '/'; empty on failure.
+std::string ModuleFolderOf(const void* symbol);
+// Folder of the running program (from /proc/self/exe).
+std::string ProgramFolder();
+
+// True for the system's library folders (/lib..., /usr/lib..., /lib64, /usr/local/lib...), where a
+// library must not keep its settings, logs and agent files.
+bool IsSystemLibraryFolder(const std::string& folder);
+
+// The folder that stands in for the system library folder: "/opt/velka".
+std::string SystemFallbackFolder();
+
+// Folders and files.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates one folder (parents are not created); an existing folder is not an error.
+bool MakeDirectory(const std::string& path);
+// Creates the folder and its parents.
+bool MakeDirectories(const std::string& path);
+// Copies `from` to `to` only when `to` does not exist yet; false when nothing was copied.
+bool CopyFileIfAbsent(const std::string& from, const std::string& to);
+
+}  // namespace platform
+
+#endif  // VELKA_PLATFORM_MODULE_PATH_H_

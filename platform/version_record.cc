@@ -1,0 +1,89 @@
+// Finds the section .velka_version in an ELF64 file and checks its record; see version_record.h.
+#include "platform/version_record.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/version_record_format.h"
+
+namespace platform {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool ReadAt(int fd, uint64_t offset, void* buf, size_t len, uint64_t file_size) {
+  if (offset > file_size || len > file_size - offset) return false;
+  ssize_t n = pread(fd, buf, len, static_cast<off_t>(offset));
+  return n == static_cast<ssize_t>(len);
+}
+
+}  // namespace
+
+bool ReadFileVersion(const std::string& path, FileVersion* out) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+
+  Elf64_Ehdr eh;
+  if (!ReadAt(fd.get(), 0, &eh, sizeof eh, size)) return false;
+  if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shnum > 4096 ||
+      eh.e_shstrndx >= eh.e_shnum)
+    return false;
+
+  std::vector<Elf64_Shdr> sh(eh.e_shnum);
+  if (!ReadAt(fd.get(), eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr), size)) return false;
+  const Elf64_Shdr& strtab = sh[eh.e_shstrndx];
+  if (strtab.sh_size > (1u << 20)) return false;
+  std::vector<char> names(strtab.sh_size + 1, '\0');
+  if (!ReadAt(fd.get(), strtab.sh_offset, names.data(), strtab.sh_size, size)) return false;
+
+  for (const Elf64_Shdr& s : sh) {
+    if (s.sh_name >= strtab.sh_size) continue;
+    if (strcmp(&names[s.sh_name], VELKA_VERSION_SECTION) != 0) continue;
+    if (s.sh_size < sizeof(VelkaVersionRecord)) return false;
+    VelkaVersionRecord rec;
+    if (!ReadAt(fd.get(), s.sh_offset, &rec, sizeof rec, size)) return false;
+    if (memcmp(rec.magic, VELKA_VERSION_MAGIC, sizeof VELKA_VERSION_MAGIC) != 0) return false;
+    rec.file_version[sizeof rec.file_version - 1] = '\0';
+    for (int i = 0; i < 4; ++i) out->part[i] = rec.part[i];
+    out->file_version_text = rec.file_version;
+    return true;
+  }
+  return false;
+}
+
+std::string FormatFileVersion(const FileVersion& v) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%d.%d.%d.%d", v.part[0], v.part[1], v.part[2], v.part[3]);
+  return buf;
+}
+
+bool FileVersionText(const std::string& path, std::string* out) {
+  FileVersion v;
+  if (!ReadFileVersion(path, &v)) return false;
+  *out = FormatFileVersion(v);
+  return true;
+}
+
+}  // namespace platform
