@@ -34,25 +34,21 @@ std::string ModuleFileOf(const void* symbol) {
     return {};
   std::string file = info.dli_fname;
   // The main program reports the name it was started by; make it a full path.
-  if (file.find('/') == std::string::npos) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    buf[n] = '\0';
-    return buf;
-  }
+  if (file.find('/') == std::string::npos) return ProgramFile();
   return Canonical(file);
 }
 
 std::string ModuleFolderOf(const void* symbol) { return FolderOf(ModuleFileOf(symbol)); }
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
   buf[n] = '\0';
-  return FolderOf(buf);
+  return buf;
 }
+
+std::string ProgramFolder() { return FolderOf(ProgramFile()); }
 
 bool IsSystemLibraryFolder(const std::string& folder) {
   for (const char* prefix : {"/lib", "/usr/lib", "/usr/local/lib"}) {

@@ -11,7 +11,8 @@ namespace platform {
 std::string ModuleFileOf(const void* symbol);
 // Folder of that file, without a trailing '/'; empty on failure.
 std::string ModuleFolderOf(const void* symbol);
-// Folder of the running program (from /proc/self/exe).
+// The running program's file and folder (from /proc/self/exe); empty on failure.
+std::string ProgramFile();
 std::string ProgramFolder();
 
 // True for the system's library folders (/lib..., /usr/lib..., /lib64, /usr/local/lib...), where a

@@ -1,2 +1,17 @@
-# Foundation: platform basics, log writer, settings, the library's exports.
+# Foundation: platform basics, log writer, settings, the library's exports and its loading.
+set(velka_version_def VELKA_PROJECT_VERSION="${PROJECT_VERSION}")
+
 velka_test(ini_file_test SOURCES unit/ini_file_test.cc LIBS velka_platform)
+velka_test(codepage_version_test SOURCES unit/codepage_version_test.cc LIBS velka_platform)
+target_compile_definitions(codepage_version_test PRIVATE ${velka_version_def})
+add_dependencies(codepage_version_test VelkaNfc)
+velka_test(simple_log_test SOURCES unit/simple_log_test.cc LIBS velka_common)
+velka_test(config_test SOURCES unit/config_test.cc LIBS velka_common)
+target_compile_definitions(config_test PRIVATE ${velka_version_def})
+add_dependencies(config_test VelkaNfc)
+velka_test(exports_test SOURCES unit/exports_test.cc LIBS velka_nfc_core)
+
+velka_test(library_load_test SOURCES integration/library_load_test.cc LIBS ${CMAKE_DL_LIBS})
+target_compile_definitions(library_load_test PRIVATE ${velka_version_def}
+                                                     VELKA_SOURCE_DIR="${VELKA_ROOT}")
+add_dependencies(library_load_test VelkaNfc)

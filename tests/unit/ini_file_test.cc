@@ -1,6 +1,147 @@
-// The INI rules the settings files rely on.
+// The INI rules the settings files, the approval records and the update lists rely on.
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-TEST(Smoke, Builds) { SUCCEED(); }
+#include <csignal>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+using platform::IniDeleteSection;
+using platform::IniRead;
+using platform::IniStatus;
+using platform::IniWrite;
+using velka_test::ReadFile;
+using velka_test::TempDir;
+using velka_test::WriteFile;
+
+namespace {
+
+const char kSample[] =
+    "; shop settings\r\n"
+    "[COMMON]\r\n"
+    "  LOG_LEVEL =  4 \r\n"
+    "ENV_MODE=T\r\n"
+    "TLS_PORT=32411\r\n"
+    "TLS_PORT=99999\r\n"
+    "\r\n"
+    "[VELKA_POS]\n"  // a file edited on another system: LF only
+    "PARTITION_YN= N\n"
+    "merchantName=\xB0\xA1\xB3\xAA\xB4\xD9\n"  // CP949 bytes
+    "EMPTY=\n"
+    "[common]\r\n"
+    "LOG_LEVEL=7\r\n";
+
+TEST(IniRead, FollowsTheProfileRules) {
+  TempDir dir;
+  const std::string path = dir / "a.ini";
+  WriteFile(path, kSample);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    const char* want;
+  } cases[] = {
+      {"COMMON", "LOG_LEVEL", "x", "4"},            // blanks around names and values removed
+      {"common", "log_level", "x", "4"},            // names without regard to case; first wins
+      {"COMMON", "TLS_PORT", "x", "32411"},         // a repeated key: the first one counts
+      {"VELKA_POS", "PARTITION_YN", "x", "N"},      // " N" reads back as "N"
+      {"VELKA_POS", "merchantName", "", "\xB0\xA1\xB3\xAA\xB4\xD9"},  // bytes as they are
+      {"VELKA_POS", "EMPTY", "x", ""},              // present but empty is not missing
+      {"VELKA_POS", "MISSING", " dflt ", "dflt"},   // missing key: the default
+      {"NOPE", "LOG_LEVEL", "d", "d"},              // missing section: the default
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IniRead(path, c.section, c.key, c.fallback), c.want) << c.section << "/" << c.key;
+  EXPECT_EQ(IniRead(dir / "missing.ini", "COMMON", "TLS_PORT", "32411"), "32411");
+  // The reader's buffer cuts a long value.
+  EXPECT_EQ(IniRead(path, "COMMON", "TLS_PORT", "", 4), "324");
+}
+
+TEST(IniWrite, CreatesUpdatesAndDeletesKeepingOtherBytes) {
+  TempDir dir;
+  const std::string path = dir / "b.ini";
+  ASSERT_EQ(IniWrite(path, "COMMON", "TLS_PORT", "32421"), IniStatus::kOk);
+  EXPECT_EQ(ReadFile(path), "[COMMON]\r\nTLS_PORT=32421\r\n");
+
+  WriteFile(path, kSample);
+  ASSERT_EQ(IniWrite(path, "common", "tls_port", "32421"), IniStatus::kOk);
+  ASSERT_EQ(IniWrite(path, "VELKA_POS", "FIXED_AMOUNT", "5000"), IniStatus::kOk);
+  ASSERT_EQ(IniWrite(path, "NEW", "K", "v"), IniStatus::kOk);
+  EXPECT_EQ(IniRead(path, "COMMON", "TLS_PORT", ""), "32421");
+  EXPECT_EQ(IniRead(path, "VELKA_POS", "FIXED_AMOUNT", ""), "5000");
+  EXPECT_EQ(IniRead(path, "NEW", "K", ""), "v");
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find("; shop settings\r\n"), std::string::npos);
+  EXPECT_NE(text.find("merchantName=\xB0\xA1\xB3\xAA\xB4\xD9\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << "every line ends CR LF";
+  for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+    EXPECT_EQ(text[i - 1], '\r');
+
+  ASSERT_EQ(IniDeleteSection(path, "velka_pos"), IniStatus::kOk);
+  EXPECT_EQ(IniRead(path, "VELKA_POS", "PARTITION_YN", "gone"), "gone");
+  EXPECT_EQ(IniRead(path, "NEW", "K", ""), "v") << "sections after the deleted one stay";
+  EXPECT_EQ(ReadFile(path).find("merchantName"), std::string::npos);
+}
+
+TEST(IniWrite, RefusesFilesItCouldOnlyDamage) {
+  TempDir dir;
+  // Read-only: the write is refused and the file stays as it was.
+  const std::string ro = dir / "ro.ini";
+  WriteFile(ro, "[COMMON]\r\nTLS_PORT=32411\r\n");
+  chmod(ro.c_str(), 0444);
+  EXPECT_EQ(IniWrite(ro, "COMMON", "TLS_PORT", "1"), IniStatus::kReadOnly);
+  EXPECT_EQ(IniRead(ro, "COMMON", "TLS_PORT", ""), "32411");
+
+  // Huge: not a settings file; read as missing, never rewritten (it would be cut down).
+  const std::string huge = dir / "huge.ini";
+  std::string big = "[COMMON]\r\nTLS_PORT=1\r\n" + std::string(platform::kIniMaxBytes, 'x');
+  WriteFile(huge, big);
+  EXPECT_EQ(IniRead(huge, "COMMON", "TLS_PORT", "dflt"), "dflt");
+  EXPECT_EQ(IniWrite(huge, "COMMON", "TLS_PORT", "2"), IniStatus::kTooLarge);
+  EXPECT_EQ(std::filesystem::file_size(huge), big.size());
+
+  // Binary garbage parses without harm; its bytes survive a write of another key.
+  const std::string bin = dir / "bin.ini";
+  std::string garbage("\0\xff[\x01=\x02\n[COMMON\n=\n\xfe\xfe", 16);
+  WriteFile(bin, garbage);
+  EXPECT_EQ(IniRead(bin, "COMMON", "x", "d"), "d");
+  EXPECT_EQ(IniWrite(bin, "NEW", "K", "v"), IniStatus::kOk);
+  EXPECT_NE(ReadFile(bin).find(std::string("\0\xff[\x01=\x02", 6)), std::string::npos);
+
+  // Missing folder: an error result, nothing created.
+  EXPECT_EQ(IniWrite(dir / "no/such/dir.ini", "A", "B", "C"), IniStatus::kWriteError);
+}
+
+// A write that dies half-way (here: the file-size limit hit while writing the new content) leaves
+// the old file whole and no temporary file behind.
+TEST(IniWrite, InterruptedWriteLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string path = dir / "env.ini";
+  const std::string original = "[COMMON]\r\nTLS_PORT=32411\r\nENV_MODE=R\r\n";
+  WriteFile(path, original);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {16, 16};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    IniStatus st = IniWrite(path, "COMMON", "LONG", std::string(4096, 'y'));
+    _exit(st == IniStatus::kWriteError ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
+  EXPECT_EQ(ReadFile(path), original);
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file left behind";
+}
+
+}  // namespace
