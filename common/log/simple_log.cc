@@ -50,10 +50,7 @@ constinit LogStorage g_log_storage;
 
 CSimpleLog& g_Log = g_log_storage.log;
 
-CSimpleLog::~CSimpleLog() {
-  Stop();
-  FreeStrings();
-}
+CSimpleLog::~CSimpleLog() { Stop(); }
 
 void CSimpleLog::FreeStrings() {
   free(prefix_);
@@ -96,11 +93,13 @@ void CSimpleLog::StartLog(const char* folder, const char* prefix) {
 }
 
 void CSimpleLog::Stop() {
-  if (!is_open()) return;
-  WriteLog(LOG_DEBUG, "==========CSimpleLog STOP !!===========");
-  int old = fd_.exchange(-1);
-  if (old >= 0) close(old);
-  path_[0] = '\0';
+  if (is_open()) {
+    WriteLog(LOG_DEBUG, "==========CSimpleLog STOP !!===========");
+    int old = fd_.exchange(-1);
+    if (old >= 0) close(old);
+    path_[0] = '\0';
+  }
+  FreeStrings();
 }
 
 int CSimpleLog::OpenLogFile() {

@@ -40,7 +40,8 @@ class CSimpleLog {
   // on success writes "==========CSimpleLog START !!===========". A failure only means that no
   // lines are written.
   void StartLog(const char* folder, const char* prefix);
-  // Writes the STOP banner when open and closes the file. Later lines are dropped.
+  // Writes the STOP banner when open, closes the file and frees the copies. Later lines are
+  // dropped.
   void Stop();
 
   void WriteLog(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
