@@ -15,3 +15,7 @@ velka_test(library_load_test SOURCES integration/library_load_test.cc LIBS ${CMA
 target_compile_definitions(library_load_test PRIVATE ${velka_version_def}
                                                      VELKA_SOURCE_DIR="${VELKA_ROOT}")
 add_dependencies(library_load_test VelkaNfc)
+
+# Agent messages and the TLS channel.
+velka_test(agent_messages_test SOURCES unit/agent_messages_test.cc LIBS velka_nfc_core)
+target_compile_options(agent_messages_test PRIVATE -Wno-deprecated-declarations)

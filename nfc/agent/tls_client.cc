@@ -1,0 +1,308 @@
+// One TLS connection per message; see tls_client.h.
+#include "nfc/agent/tls_client.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "common/log/simple_log.h"
+#include "platform/codepage.h"
+
+namespace nfc {
+namespace {
+
+constexpr int kReadChunk = 30000;
+// A connection attempt without a time-out of its own still ends: a peer that never answers the
+// SYN must not hold the host program's thread.
+constexpr int kConnectBoundMs = 10000;
+
+int ClientIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+int64_t ChangeStamp(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || stat(folder.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Connects with a bound on the wait; the socket stays blocking afterwards.
+bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int wait = timeout_ms > 0 && timeout_ms < kConnectBoundMs ? timeout_ms : kConnectBoundMs;
+    rc = poll(&p, 1, wait) == 1 ? 0 : -1;
+    if (rc == 0) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      rc = err == 0 ? 0 : -1;
+    }
+  }
+  fcntl(fd, F_SETFL, flags);
+  return rc == 0;
+}
+
+}  // namespace
+
+CTLSClient::CTLSClient() = default;
+
+CTLSClient::~CTLSClient() {
+  SSL_ResourceFree();
+  if (resume_ != nullptr) SSL_SESSION_free(resume_);
+  if (m_pCTX != nullptr) SSL_CTX_free(m_pCTX);
+}
+
+bool CTLSClient::ParseTarget(const std::string& target) {
+  m_nPort = 0;
+  m_strHost.clear();
+  m_strPath.clear();
+  GUri* uri = g_uri_parse(target.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return false;
+  const char* host = g_uri_get_host(uri);
+  m_strHost = host != nullptr ? host : "";
+  int port = g_uri_get_port(uri);
+  m_nPort = static_cast<uint16_t>(port > 0 ? port : 443);
+  const char* path = g_uri_get_path(uri);
+  m_strPath = path != nullptr && path[0] != '\0' ? path : "/";
+  g_uri_unref(uri);
+  return !m_strHost.empty();
+}
+
+int CTLSClient::OnNewSession(SSL* ssl, SSL_SESSION* session) {
+  auto* self = static_cast<CTLSClient*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ClientIndex()));
+  if (self == nullptr) return 0;
+  if (self->resume_ != nullptr) SSL_SESSION_free(self->resume_);
+  self->resume_ = session;  // we keep the reference
+  self->resume_target_ = self->m_strHost + ":" + std::to_string(self->m_nPort);
+  return 1;
+}
+
+bool CTLSClient::EnsureContext() {
+  const int64_t stamp = ChangeStamp(trust_folder_);
+  if (m_pCTX != nullptr && stamp == trust_stamp_) return true;
+  if (m_pCTX != nullptr) {  // the trust folder changed (a root was installed): start afresh
+    SSL_CTX_free(m_pCTX);
+    m_pCTX = nullptr;
+    if (resume_ != nullptr) SSL_SESSION_free(resume_);
+    resume_ = nullptr;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSLv23_client_method.");
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) {
+    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Unable to create a new SSL context structure");
+    return false;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_CTX_new Success.");
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_default_verify_paths(ctx);
+  if (DIR* dir = trust_folder_.empty() ? nullptr : opendir(trust_folder_.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".crt") != 0) continue;
+      std::string file = trust_folder_ + "/" + name;
+      if (SSL_CTX_load_verify_locations(ctx, file.c_str(), nullptr) != 1) {
+        g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] trust file not usable [%s]", file.c_str());
+        ERR_clear_error();
+      }
+    }
+    closedir(dir);
+  }
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+  SSL_CTX_sess_set_new_cb(ctx, &CTLSClient::OnNewSession);
+  SSL_CTX_set_ex_data(ctx, ClientIndex(), this);
+  m_pCTX = ctx;
+  trust_stamp_ = stamp;
+  return true;
+}
+
+int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
+  g_Log.WriteLog(LOG_DEBUG, "%s", "[CTLSClient::SSL_Init] Start !!");
+  SSL_ResourceFree();
+  last_reused_ = false;
+  ParseTarget(target);
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] algorithms.");
+  if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) != 1) {
+    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Could not initialize the OpenSSL library");
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_library_init Success.");
+  if (!EnsureContext()) return 0;
+  m_pSSL = SSL_new(m_pCTX);
+  if (m_pSSL == nullptr) {
+    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Unable to create a new SSL context structure");
+    return 0;
+  }
+  // The peer must be the one we asked for: its address (the agent) or its host name.
+  X509_VERIFY_PARAM* param = SSL_get0_param(m_pSSL);
+  unsigned char ip[16];
+  if (inet_pton(AF_INET, m_strHost.c_str(), ip) == 1) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, m_strHost.c_str());
+  } else {
+    X509_VERIFY_PARAM_set1_host(param, m_strHost.c_str(), 0);
+    SSL_set_tlsext_host_name(m_pSSL, m_strHost.c_str());
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] WSAStartup Success.");
+
+  m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_nSocket < 0) {
+    g_Log.WriteLog(LOG_WARN, "%s[%d]",
+                   "[CTLSClient::SSL_Init] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] socket Success.");
+  if (timeout_ms > 0) {
+    timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    setsockopt(m_nSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_SNDTIMEO set %d", timeout_ms);
+    setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_RCVTIMEO set %d", timeout_ms);
+  }
+  linger lg{1, 0};
+  setsockopt(m_nSocket, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_LINGER Success.");
+  int one = 1;
+  setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (m_strHost.empty() || getaddrinfo(m_strHost.c_str(), nullptr, &hints, &found) != 0 ||
+      found == nullptr) {
+    g_Log.WriteLog(LOG_WARN, "%s", "[CTLSClient::SSL_Init] Error: Cannot resolve hostname");
+    return 0;
+  }
+  sockaddr_in addr = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] gethostbyname Success.");
+  addr.sin_port = htons(m_nPort);
+  if (!ConnectBounded(m_nSocket, addr, timeout_ms)) {
+    g_Log.WriteLog(LOG_WARN, "%s [%d]", "[CTLSClient::SSL_Init] connect ERROR", m_nPort);
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] connect Success.");
+
+  SSL_set_fd(m_pSSL, m_nSocket);
+  if (resume_ != nullptr && resume_target_ == m_strHost + ":" + std::to_string(m_nPort))
+    SSL_set_session(m_pSSL, resume_);
+  int rc = SSL_connect(m_pSSL);
+  if (rc != 1) {
+    int kind = SSL_get_error(m_pSSL, rc);
+    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Error: Could not build a SSL session : ", rc);
+    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Could not build a SSL session : ", kind);
+    long verify = SSL_get_verify_result(m_pSSL);
+    if (verify != X509_V_OK)
+      g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] peer certificate refused : %s",
+                     X509_verify_cert_error_string(verify));
+    ERR_clear_error();
+    return 0;
+  }
+  last_reused_ = SSL_session_reused(m_pSSL) == 1;
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl::SSL_Init] SSL_Init  - SSL_connect Success.");
+  m_pCert = SSL_get1_peer_certificate(m_pSSL);
+  if (m_pCert == nullptr) {
+    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Error: Could not get a certificate");
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_get_peer_certificate Success.");
+  g_Log.WriteLog(LOG_TRACE, "%s", "[CTLSClient::SSL_Init] End !!");
+  return 1;
+}
+
+void CTLSClient::SSL_ResourceFree() {
+  g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_ResourceFree] Start !!");
+  if (m_pSSL != nullptr) SSL_free(m_pSSL);  // no closing handshake: the reset below ends it
+  if (m_nSocket >= 0) close(m_nSocket);
+  if (m_pCert != nullptr) X509_free(m_pCert);
+  m_pSSL = nullptr;
+  m_nSocket = -1;
+  m_pCert = nullptr;
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_ResourceFree] End !! ");
+}
+
+std::string CTLSClient::GetFraming(const std::string& json_utf8) const {
+  return "GET /?JSON_DATA=[" + json_utf8 + "]JSON_END HTTP/1.0\r\nHost: " + m_strHost +
+         "\r\nConnection: Keep-Alive\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "ser-Agent: Mozilla/5.0 (Windows NT 6.1; Win64; x64; Trident/7.0; rv:11.0) like Gecko\r\n"
+         "Accept-Encoding: gzip, deflate, sdch\r\nAccept-Language: ko-KR\r\n\r\n";
+}
+
+std::string CTLSClient::PostFraming(const std::string& json_utf8) const {
+  return "POST " + m_strPath + " HTTP/1.0\r\nContent-Type: application/json\r\nHost: " + m_strHost +
+         "\r\nContent-Length: " + std::to_string(json_utf8.size()) + "\r\n\r\n" + json_utf8;
+}
+
+int CTLSClient::WriteAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    int n = SSL_write(m_pSSL, bytes.data() + done, static_cast<int>(bytes.size() - done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int>(done);
+}
+
+int CTLSClient::SSL_Request(const std::string& target, const std::string& json, std::string* reply,
+                            int timeout_ms) {
+  g_Log.WriteLog(LOG_INFO, "[CTLSClient::SSL_Request] Timeout [%d]", timeout_ms);
+  if (SSL_Init(target, timeout_ms) != 1) {
+    SSL_ResourceFree();
+    return 0;
+  }
+  WriteAll(GetFraming(platform::Cp949ToUtf8(json)));
+  reply->clear();
+  std::string buf(kReadChunk, '\0');
+  for (;;) {
+    int n = SSL_read(m_pSSL, buf.data(), kReadChunk);
+    if (n < 0) {
+      g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Request] bytes[%d] buf[%s]", n, "");
+      break;
+    }
+    if (n == 0) break;
+    reply->append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ERR_clear_error();
+  SSL_ResourceFree();
+  return 1;
+}
+
+int CTLSClient::SSL_Request_SendOnly(const std::string& target, const std::string& json,
+                                     int timeout_ms, bool get_framing) {
+  g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_Request_SendOnly] Start !!!!!!");
+  if (SSL_Init(target, timeout_ms) != 1) {
+    g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_Request_SendOnly] SSL_Init Fail !!! SSL_ResourceFree !!!");
+    SSL_ResourceFree();
+    return 0;
+  }
+  const std::string utf8 = platform::Cp949ToUtf8(json);
+  WriteAll(get_framing ? GetFraming(utf8) : PostFraming(utf8));
+  // The peer reads the message before the connection is reset.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  g_Log.WriteLog(LOG_TRACE,
+                 "[CTLSClient::SSL_Request_SendOnly] SSL_Request SendOnly End !!! SSL_ResourceFree !!!");
+  SSL_ResourceFree();
+  return 1;
+}
+
+}  // namespace nfc

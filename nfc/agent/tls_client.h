@@ -1,0 +1,86 @@
+// CTLSClient: one TLS connection per message to the local agent (127.0.0.1) or to the
+// deploy-status service. The client connects, completes the handshake (peer verified against the
+// system's trusted roots and the package trust folder <base>/trust, name or address matched),
+// writes one request in the agent's GET framing (or a JSON POST), reads the reply until the peer
+// closes, and frees the connection. The read-thread form writes the request and hands the reply to
+// a window from a worker thread.
+//
+// The TLS context with its trust anchors is built once and reused (loading the system's roots costs
+// far more than a handshake); a session ticket of the last connection is offered to the same
+// target so that a reconnect resumes; every socket has TCP_NODELAY.
+//
+// Thread safety: one client is used by one thread at a time (the request client by the host's
+// thread; the read-thread client by the read thread between StartReadThread and its message).
+#ifndef VELKA_NFC_AGENT_TLS_CLIENT_H_
+#define VELKA_NFC_AGENT_TLS_CLIENT_H_
+
+#include <openssl/ssl.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace nfc {
+
+class CTLSClient {
+ public:
+  CTLSClient();
+  virtual ~CTLSClient();
+  CTLSClient(const CTLSClient&) = delete;
+  CTLSClient& operator=(const CTLSClient&) = delete;
+
+  // Connects to `target` ("https://host[:port][/path]") with send and receive time-outs of
+  // `timeout_ms` (0: none). 1 connected and verified, 0 failed (the caller frees).
+  int SSL_Init(const std::string& target, int timeout_ms);
+  void SSL_ResourceFree();
+  // Writes `json` (CP949) in the GET framing and reads the reply until the peer closes, the
+  // receive time-out expires or a read fails. 1 when the connection was set up, whatever was read.
+  int SSL_Request(const std::string& target, const std::string& json, std::string* reply,
+                  int timeout_ms);
+  // Writes `json` in the GET framing (`get_framing`) or as a JSON POST, waits 500 ms, frees.
+  int SSL_Request_SendOnly(const std::string& target, const std::string& json, int timeout_ms,
+                           bool get_framing);
+
+  // The exact request bytes (UTF-8) for `json_utf8`.
+  std::string GetFraming(const std::string& json_utf8) const;
+  std::string PostFraming(const std::string& json_utf8) const;
+
+  // Folder whose *.crt files are trusted besides the system's roots (the package's root
+  // certificate is installed there). Changing its content is noticed at the next connection.
+  void set_trust_folder(const std::string& folder) { trust_folder_ = folder; }
+
+  const std::string& host() const { return m_strHost; }
+  uint16_t port() const { return m_nPort; }
+  const std::string& path() const { return m_strPath; }
+  // True when the last handshake resumed an earlier session.
+  bool last_session_reused() const { return last_reused_; }
+
+ protected:
+  // Writes the whole text on the open session; the number of bytes written (<= 0 on failure).
+  int WriteAll(const std::string& bytes);
+  SSL* ssl() const { return m_pSSL; }
+  int socket_fd() const { return m_nSocket; }
+
+ private:
+  bool ParseTarget(const std::string& target);
+  bool EnsureContext();
+  static int OnNewSession(SSL* ssl, SSL_SESSION* session);
+
+  uint16_t m_nPort = 0;
+  std::string m_strHost;
+  std::string m_strPath;
+  SSL* m_pSSL = nullptr;
+  X509* m_pCert = nullptr;
+  SSL_CTX* m_pCTX = nullptr;  // kept across connections
+  int m_nSocket = -1;
+
+  std::string trust_folder_;
+  time_t trust_stamp_ = -1;  // change time of the trust folder when the context was built
+  SSL_SESSION* resume_ = nullptr;
+  std::string resume_target_;  // host:port the kept session belongs to
+  bool last_reused_ = false;
+};
+
+}  // namespace nfc
+
+#endif  // VELKA_NFC_AGENT_TLS_CLIENT_H_

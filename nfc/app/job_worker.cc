@@ -1,0 +1,190 @@
+// Delivery of payment events to the host program; see job_worker.h.
+#include "nfc/app/job_worker.h"
+
+#include <cinttypes>
+#include <mutex>
+
+#include "common/log/simple_log.h"
+
+namespace nfc {
+
+CJobWorker::~CJobWorker() { Shutdown(); }
+
+uint32_t CJobWorker::WorkerThreadId() const {
+  return m_pJobThread ? m_pJobThread->GetThreadId() : 0;
+}
+
+void CJobWorker::StartJobThread() {
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    if (m_bShutDown) return;
+  }
+  g_Log.WriteLog(LOG_TRACE, "[StJobThreadProc] Start !!!");
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    m_JobQueue.Init();
+    ++m_nGeneration;
+  }
+  m_pJobThread = std::make_unique<CQRXThread>(StJobThreadProc);
+  if (m_pJobThread->GetThreadStatus() != CQRXThread::kCreated || m_pJobThread->Start(this) != 1) {
+    m_pJobThread.reset();
+    g_Log.WriteLog(LOG_WARN, "[StJobThreadProc] m_pJobThread is NULL !!!");
+  }
+}
+
+int CJobWorker::StopJobThread() {
+  if (m_pJobThread) {
+    g_Log.WriteLog(LOG_TRACE, "[StopJobThread] Thread Stop.");
+    // The request comes first: a worker that has not taken a record yet will not take one now, and
+    // one that has is seen delivering below. The lock is never taken from the worker by force.
+    m_pJobThread->Stop(0);
+    bool delivering;
+    {
+      std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+      delivering = m_nDeliveringGen != 0 && m_nDeliveringGen == m_nGeneration;
+    }
+    if (delivering || !m_pJobThread->WaitForExit(CQRXThread::kStopWaitMs)) {
+      m_retired.push_back(std::move(m_pJobThread));
+    }
+    m_pJobThread.reset();
+  }
+  // Workers whose delivery has ended since are joined now.
+  for (auto it = m_retired.begin(); it != m_retired.end();) {
+    it = (*it)->WaitForExit(0) ? m_retired.erase(it) : it + 1;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[StopJobThread] Queue remove#2");
+  m_JobQueue.RemoveAll();
+  g_Log.WriteLog(LOG_TRACE, "[StopJobThread] Thread Stop#2");
+  return 1;
+}
+
+bool CJobWorker::JobAdd(HWND hwnd, int nEvent, const std::string& EventID,
+                        const std::string& data) {
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    if (m_bShutDown) return false;
+  }
+  ST_CMD_MSG record;
+  record.nID = kJobSendCopyData;
+  record.nEvent = nEvent;
+  record.hwnd = hwnd;
+  record.EventID = EventID;
+  record.data = data;
+  g_Log.WriteLog(LOG_DEBUG,
+                 "[CNFCDLLApp::JobAdd] nID[%d] hwnd[%02" PRIX64
+                 "] nEvent[%d] EventID[%s] data[%s] QueueCnt[%d]",
+                 record.nID, static_cast<uint64_t>(record.hwnd), record.nEvent,
+                 record.EventID.c_str(), record.data.c_str(), m_JobQueue.GetCount());
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    record.nJobSeq = ++m_nJobSeq;
+    bNfcSendBarcode.store(false);
+  }
+  g_Log.WriteLog(LOG_INFO, "[CNFCDLLApp::JobAdd]  bNfcSendBarcode : %s\n", "false");
+
+  // Each new notification replaces the ones not yet taken. The old worker is not waited for when
+  // it is delivering, so there is no pause for it to die.
+  StopJobThread();
+  StartJobThread();
+
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    if (m_JobQueue.GetCount() + 1 > m_JobQueue.GetCapacity()) {
+      g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::JobAdd] Queue is Full! All Data remove. Re Put!!");
+      m_JobQueue.RemoveAll();
+    }
+    if (!m_JobQueue.Put(record)) {
+      g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::JobAdd] Queue is Full! Re Put Error");
+      return false;
+    }
+  }
+  if (m_pJobThread) m_pJobThread->Notify();
+  return true;
+}
+
+int CJobWorker::StJobThreadProc(void* app) {
+  auto* self = static_cast<CJobWorker*>(app);
+  g_Log.WriteLog(LOG_TRACE, "[CNFCDLLApp::StJobThreadProc] Thread Start.");
+  uint64_t generation;
+  {
+    std::lock_guard<CQRXCriticalSection> lock(self->m_JobQueue.lock());
+    generation = self->m_nGeneration;
+  }
+  for (;;) {
+    // Sleeps until a record is queued or the worker is stopped.
+    CQRXThread::WaitUntil([self] { return self->m_JobQueue.GetCount() > 0; }, -1);
+    if (CQRXThread::StopRequested()) break;
+    try {
+      g_Log.WriteLog(LOG_TRACE, "[CNFCDLLApp::StJobThreadProc] JobQueue Count [%d]  !!!",
+                     self->m_JobQueue.GetCount());
+      ST_CMD_MSG record;
+      bool taken = false;
+      {
+        std::lock_guard<CQRXCriticalSection> lock(self->m_JobQueue.lock());
+        // A stopped worker never takes from the queue again (it may be a newer worker's by now).
+        if (CQRXThread::StopRequested()) break;
+        taken = self->m_JobQueue.Get(&record);
+        if (taken) self->m_nDeliveringGen = generation;
+      }
+      if (!taken) continue;
+      if (record.nID == kJobSendCopyData) self->OnSendCopyData(record);
+      g_Log.WriteLog(LOG_DEBUG, "[CNFCDLLApp::StJobThreadProc] pMsg data is Not Null. Delete pMsg.");
+      std::lock_guard<CQRXCriticalSection> lock(self->m_JobQueue.lock());
+      if (self->m_nDeliveringGen == generation) self->m_nDeliveringGen = 0;
+    } catch (...) {
+      g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::StJobThreadProc] Unknown Exception Occured !!!");
+    }
+  }
+  return 0;
+}
+
+bool CJobWorker::ReleaseBarcodeFor(const ST_CMD_MSG& record) {
+  std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+  if (record.nJobSeq != m_nJobSeq) return false;  // a newer notification is pending
+  bNfcSendBarcode.store(true);
+  return true;
+}
+
+void CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
+  if (record.hwnd == 0) {
+    g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::OnSendCopyData] Window Handle is NULL !!");
+    ReleaseBarcodeFor(record);  // nothing is pending once the record is dropped
+    return;
+  }
+  COPYDATASTRUCT cds;
+  cds.dwData = static_cast<uintptr_t>(static_cast<intptr_t>(EventBaseOf(record.EventID)) +
+                                      record.nEvent);
+  cds.cbData = static_cast<uint32_t>(record.data.size() + 1);
+  cds.lpData = const_cast<char*>(record.data.c_str());
+  g_Log.WriteLog(LOG_INFO, "[CNFCDLLApp::OnSendCopyData] Send CopyData Event [%d][%d][%s] !!",
+                 static_cast<int>(cds.dwData), record.nEvent, record.data.c_str());
+  platform::SendOptions options;
+  options.cancel = &m_cancel;
+  LRESULT ignored = 0;
+  platform::SendMessageTimeout(record.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+                               options, &ignored);
+  if (ReleaseBarcodeFor(record)) {
+    g_Log.WriteLog(LOG_INFO,
+                   "[CNFCDLLApp::OnSendCopyData] Send CopyData Event End !!   ====== "
+                   "bNfcSendBarcode : %s\n",
+                   "True");
+  }
+}
+
+void CJobWorker::Shutdown() {
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    if (m_bShutDown) return;
+  }
+  StopJobThread();
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    m_bShutDown = true;
+  }
+  // The library's code is about to go: a delivery still waiting for the host gives up.
+  m_cancel.Cancel();
+  for (auto& thread : m_retired) thread->WaitForExit(CQRXThread::kStopWaitMs);
+  m_retired.clear();  // a thread still running after that is let go by its destructor
+}
+
+}  // namespace nfc
