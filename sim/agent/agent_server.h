@@ -1,0 +1,77 @@
+// The simulated agent's TLS endpoint: accepts connections on 127.0.0.1, reads one GET-framed
+// message per connection, writes it to the journal, and answers as the scenario decides
+// (including the faults). Each connection is served on its own thread, so a held or stalled
+// answer never delays another message (a barcode sent while the payment waits, for example).
+//
+// Thread safety: Start and Stop belong to the owner's thread; everything else runs on the
+// server's own threads.
+#ifndef VELKA_SIM_AGENT_AGENT_SERVER_H_
+#define VELKA_SIM_AGENT_AGENT_SERVER_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "sim/agent/agent_window.h"
+#include "sim/agent/scenario.h"
+#include "sim/common/records.h"
+#include "sim/common/tls.h"
+#include "sim/common/unique_fd.h"
+
+namespace sim::agent {
+
+struct AgentSettings {
+  std::string scenario_path;  // "" when the built-in scenario is used (never reloaded)
+  std::string shopinfo_dir;   // where VELKA_SHOPINFO.ini is written
+};
+
+class AgentServer {
+ public:
+  // None of the pointers is owned; all must outlive the server.
+  AgentServer(SSL_CTX* ctx, Player* player, AgentWindow* window, JsonLinesWriter* journal,
+              AgentSettings settings);
+  ~AgentServer();
+
+  // Binds 127.0.0.1:`port` (0: any free port); `*bound` gets the port.
+  bool Listen(uint16_t port, uint16_t* bound, std::string* error);
+  void Start();
+  // Stops accepting, cuts open connections and waits for their threads.
+  void Stop();
+
+ private:
+  void AcceptLoop();
+  void Serve(UniqueFd fd);
+  // Re-reads the scenario file when it changed on disk since it was last read.
+  void MaybeReload();
+  void Execute(TlsStream* stream, const Decision& d);
+  void WriteShopInfo(const Json::Value& shop_info);
+  // Sleeps up to `ms`, returning early when the server stops.
+  void Pause(int ms);
+
+  SSL_CTX* ctx_;
+  Player* player_;
+  AgentWindow* window_;
+  JsonLinesWriter* journal_;
+  AgentSettings settings_;
+  uint16_t port_ = 0;
+  UniqueFd listener_;
+  std::thread accept_thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> seq_{0};
+
+  std::mutex reload_mu_;
+  long long scenario_mtime_ns_ = -1;
+
+  std::mutex conn_mu_;
+  std::condition_variable conn_cv_;
+  std::set<int> open_fds_;
+  int active_ = 0;
+};
+
+}  // namespace sim::agent
+
+#endif  // VELKA_SIM_AGENT_AGENT_SERVER_H_
