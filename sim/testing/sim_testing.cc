@@ -237,7 +237,7 @@ bool AgentProcess::Start(const std::string& dir, const Json::Value& scenario,
     argv.push_back(WriteScenarioLike(dir + "/velka_scenario.json", scenario));
   }
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-  if (!process_.Start(argv, dir)) return false;
+  if (!process_.Start(argv, dir, env_)) return false;
   bool up = WaitUntil(
       [&] { return std::filesystem::exists(port_file) || !process_.running(); }, kStartTimeoutMs);
   std::string text;

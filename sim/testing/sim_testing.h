@@ -118,6 +118,8 @@ class AgentProcess {
   bool Start(const std::string& dir, const Json::Value& scenario,
              const std::vector<std::string>& extra_args = {},
              const std::string& program = AgentPath());
+  // Environment entries ("NAME=value") for the agent, set before Start.
+  void set_env(std::vector<std::string> env) { env_ = std::move(env); }
   uint16_t port() const { return port_; }
   const std::string& journal_path() const { return journal_; }
   // The journal's message records (kind "message"), in order.
@@ -128,6 +130,7 @@ class AgentProcess {
 
  private:
   ChildProcess process_;
+  std::vector<std::string> env_;
   uint16_t port_ = 0;
   std::string journal_;
 };
