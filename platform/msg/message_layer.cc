@@ -1,0 +1,503 @@
+// The window table of one copy of the message layer: classes, windows, sending and posting,
+// finding windows here and in other processes; see message_layer.h. Timers and loops are in
+// message_loops.cc, the per-thread queues in thread_queue.cc.
+#include "platform/msg/message_layer.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/msg/ipc_client.h"
+#include "platform/msg/layer_state.h"
+#include "platform/msg/runtime_folder.h"
+
+namespace platform {
+
+namespace mi = msg_internal;
+
+namespace msg_internal {
+
+Layer& L() {
+  // Never destroyed: window procedures and the threads of the host may still reach it while the
+  // process ends.
+  static Layer* layer = new Layer();
+  return *layer;
+}
+
+namespace {
+
+std::string LowerCase(const char* s) {
+  std::string out = s == nullptr ? "" : s;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  try {
+    return proc(hwnd, msg, wparam, lparam);
+  } catch (...) {
+    return 0;  // a procedure's fault must not unwind through a GLib dispatch or a socket answer
+  }
+}
+
+void HandleIncomingPump(void* queue) { static_cast<ThreadQueue*>(queue)->ProcessSent(); }
+
+// The server thread's handler of a frame from another process or copy.
+bool HandleIncoming(const WireHeader& h, std::vector<unsigned char>&& data, int fd,
+                    pid_t peer_pid) {
+  std::shared_ptr<Window> win = IsLocal(h.hwnd) ? FindLocal(h.hwnd) : nullptr;
+  if (h.kind == kPost) {
+    bool queued = win != nullptr && h.msg == WM_CLOSE &&
+                  win->owner->Post(PostedMessage{h.hwnd, WM_CLOSE, 0, 0});
+    WriteReply(fd, queued ? 1 : 0);
+    return true;
+  }
+  if (win == nullptr || (h.msg != WM_COPYDATA && h.msg != WM_CLOSE)) {
+    WriteReply(fd, 0);
+    return true;
+  }
+  auto message = std::make_shared<SentMessage>();
+  message->hwnd = h.hwnd;
+  message->msg = h.msg;
+  if (h.msg == WM_COPYDATA) {
+    message->wparam = static_cast<WPARAM>(h.wparam);
+    message->data = std::move(data);
+    message->cds.dwData = static_cast<uintptr_t>(h.lparam);
+    message->cds.cbData = static_cast<uint32_t>(message->data.size());
+    message->cds.lpData = message->data.empty() ? nullptr : message->data.data();
+    message->lparam = reinterpret_cast<LPARAM>(&message->cds);
+  }
+  message->reply_fd = fd;
+  // The sender may be the owner thread itself, parked in another copy's wait: then it must run
+  // our queue. The request goes on a duplicate of the connection, so the owner may answer and
+  // close its own descriptor at any time after the message is queued.
+  int pump_fd = -1;
+  if (peer_pid == getpid() && static_cast<pid_t>(h.extra) == win->owner->tid()) {
+    pump_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+  if (!win->owner->Send(message)) {
+    message->reply_fd = -1;
+    WriteReply(fd, 0);
+  } else if (pump_fd >= 0) {
+    WireHeader pump;
+    pump.kind = kPump;
+    pump.lparam = reinterpret_cast<uintptr_t>(&HandleIncomingPump);
+    pump.extra = reinterpret_cast<uintptr_t>(win->owner.get());
+    ssize_t ignored = send(pump_fd, &pump, sizeof pump, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)ignored;
+  }
+  if (pump_fd >= 0) close(pump_fd);
+  return true;
+}
+
+}  // namespace
+
+bool IsLocal(HWND hwnd) {
+  int copy = L().copy.load(std::memory_order_acquire);
+  return copy >= 0 && HandlePid(hwnd) == getpid() && HandleCopy(hwnd) == copy;
+}
+
+std::shared_ptr<Window> FindLocal(HWND hwnd) {
+  Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.mu);
+  auto it = l.windows.find(hwnd);
+  return it == l.windows.end() ? nullptr : it->second;
+}
+
+std::string Folder() {
+  Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.ipc_mu);
+  if (!l.folder_resolved) {
+    l.dir = ResolveRuntimeFolder();
+    l.folder_resolved = true;
+  }
+  return l.dir;
+}
+
+// Takes this copy's number and starts listening, once, when the first window is made.
+void EnsureIpc() {
+  Layer& l = L();
+  if (l.copy.load(std::memory_order_acquire) >= 0) return;
+  std::string dir = Folder();
+  std::lock_guard<std::mutex> lock(l.ipc_mu);
+  if (l.copy.load(std::memory_order_relaxed) >= 0) return;
+  int copy = 0;
+  if (!l.shut_down && !dir.empty() && ClaimCopy(dir, &copy, &l.lock_fd)) {
+    l.server = std::make_unique<IpcServer>();
+    if (l.server->Start(SocketPath(dir, getpid(), copy), HandleIncoming)) {
+      l.announce = true;
+      ScanEntries(dir, getpid(), copy);  // sweeps what ended processes left behind
+    } else {
+      l.server.reset();
+    }
+  } else {
+    // No usable folder: the windows stay local. A number no claimed copy uses keeps the handles
+    // of this copy apart from the others' at least most of the time.
+    copy = 0;
+  }
+  l.copy.store(copy, std::memory_order_release);
+}
+
+bool DeliverToWindow(ThreadQueue& owner, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                     LRESULT* result) {
+  *result = 0;
+  std::shared_ptr<Window> win = FindLocal(hwnd);
+  if (win == nullptr || win->owner.get() != &owner || win->destroying) return false;
+  *result = CallProc(win->proc, hwnd, msg, wparam, lparam);
+  return true;
+}
+
+void RegisterQueue(const std::shared_ptr<ThreadQueue>& queue) {
+  Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.mu);
+  l.queues.erase(std::remove_if(l.queues.begin(), l.queues.end(),
+                                [](const std::weak_ptr<ThreadQueue>& q) { return q.expired(); }),
+                 l.queues.end());
+  l.queues.push_back(queue);
+}
+
+void DropThreadWindows(ThreadQueue& owner) {
+  std::vector<std::shared_ptr<Window>> gone;
+  Layer& l = L();
+  {
+    std::lock_guard<std::mutex> lock(l.mu);
+    for (auto it = l.windows.begin(); it != l.windows.end();) {
+      if (it->second->owner.get() == &owner) {
+        gone.push_back(it->second);
+        it = l.windows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& win : gone) ReleaseWindow(*win);
+}
+
+void ReleaseWindow(Window& win) {
+  std::map<UINT_PTR, GSource*> timers;
+  std::vector<std::shared_ptr<ModalRun>> modal;
+  {
+    std::lock_guard<std::mutex> lock(L().mu);
+    timers.swap(win.timers);
+    modal.swap(win.modal);
+  }
+  for (auto& [id, source] : timers) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+  for (auto& run : modal) {
+    {
+      std::lock_guard<std::mutex> lock(L().mu);
+      if (!run->ended.load()) run->code = -1;
+    }
+    run->ended.store(true, std::memory_order_release);
+    g_main_context_wakeup(run->context);
+  }
+  std::string dir;
+  {
+    std::lock_guard<std::mutex> lock(L().ipc_mu);
+    if (L().announce) dir = L().dir;
+  }
+  if (!dir.empty()) RemoveEntry(dir, win.hwnd);
+}
+
+}  // namespace msg_internal
+
+using mi::L;
+
+bool RegisterWindowClass(const char* class_name, WNDPROC proc) {
+  if (class_name == nullptr || class_name[0] == '\0' || proc == nullptr) return false;
+  mi::Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.mu);
+  l.classes[mi::LowerCase(class_name)] = mi::WindowClass{class_name, proc};
+  return true;
+}
+
+HWND CreateWindow(const char* class_name, void* create_param) {
+  mi::Layer& l = L();
+  mi::WindowClass cls;
+  {
+    std::lock_guard<std::mutex> lock(l.mu);
+    auto it = l.classes.find(mi::LowerCase(class_name));
+    if (it == l.classes.end()) return 0;
+    cls = it->second;
+  }
+  std::shared_ptr<mi::ThreadQueue> owner = mi::CurrentQueue(true);
+  owner->EnsureContext();
+  mi::EnsureIpc();
+  auto win = std::make_shared<mi::Window>();
+  win->class_name = cls.name;
+  win->proc = cls.proc;
+  win->owner = owner;
+  win->user_data = create_param;
+  {
+    std::lock_guard<std::mutex> lock(l.mu);
+    uint64_t copy = static_cast<uint64_t>(l.copy.load(std::memory_order_relaxed));
+    HWND hwnd = 0;
+    do {  // the counter wraps after 16 million windows; a handle still in use is skipped
+      l.next_counter = (l.next_counter + 1) & 0xFFFFFF;
+      if (l.next_counter == 0) continue;
+      hwnd = (static_cast<uint64_t>(getpid()) << 32) | (copy << 24) | l.next_counter;
+    } while (hwnd == 0 || l.windows.count(hwnd) != 0);
+    win->hwnd = hwnd;
+    l.windows.emplace(hwnd, win);
+  }
+  if (mi::CallProc(win->proc, win->hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(create_param)) ==
+      -1) {
+    DestroyWindow(win->hwnd);
+    return 0;
+  }
+  std::string dir;
+  {
+    std::lock_guard<std::mutex> lock(l.ipc_mu);
+    if (l.announce) dir = l.dir;
+  }
+  if (!dir.empty() && IsWindow(win->hwnd)) mi::WriteEntry(dir, win->hwnd, win->class_name);
+  return win->hwnd;
+}
+
+bool DestroyWindow(HWND hwnd) {
+  if (!mi::IsLocal(hwnd)) return false;
+  std::shared_ptr<mi::Window> win = mi::FindLocal(hwnd);
+  if (win == nullptr || !win->owner->IsCurrentThread() || win->destroying) return false;
+  win->destroying = true;  // owner thread only
+  mi::CallProc(win->proc, hwnd, WM_DESTROY, 0, 0);
+  {
+    std::lock_guard<std::mutex> lock(L().mu);
+    L().windows.erase(hwnd);
+  }
+  mi::ReleaseWindow(*win);
+  return true;
+}
+
+bool IsWindow(HWND hwnd) {
+  if (hwnd == 0) return false;
+  if (mi::IsLocal(hwnd)) return mi::FindLocal(hwnd) != nullptr;
+  std::string dir = mi::Folder();
+  return !dir.empty() && mi::EntryAlive(dir, hwnd);
+}
+
+HWND FindWindow(const char* class_name) {
+  bool any = class_name == nullptr || class_name[0] == '\0';
+  mi::Layer& l = L();
+  {
+    std::lock_guard<std::mutex> lock(l.mu);
+    for (auto it = l.windows.rbegin(); it != l.windows.rend(); ++it) {
+      if (any || strcasecmp(it->second->class_name.c_str(), class_name) == 0) return it->first;
+    }
+  }
+  std::string dir = mi::Folder();
+  if (dir.empty()) return 0;
+  HWND best = 0;
+  int64_t best_ns = -1;
+  for (const mi::Entry& e : mi::ScanEntries(dir, getpid(), l.copy.load())) {
+    if (!any && strcasecmp(e.class_name.c_str(), class_name) != 0) continue;
+    if (e.announced_ns > best_ns || (e.announced_ns == best_ns && e.hwnd > best)) {
+      best = e.hwnd;
+      best_ns = e.announced_ns;
+    }
+  }
+  return best;
+}
+
+std::vector<HWND> ListOwnWindows() {
+  std::vector<HWND> out;
+  mi::Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.mu);
+  for (auto& [hwnd, win] : l.windows) out.push_back(hwnd);
+  return out;
+}
+
+bool ProcessHasWindow(pid_t pid) {
+  {
+    mi::Layer& l = L();
+    std::lock_guard<std::mutex> lock(l.mu);
+    if (pid == getpid() && !l.windows.empty()) return true;
+  }
+  std::string dir = mi::Folder();
+  if (dir.empty()) return false;
+  for (const mi::Entry& e : mi::ScanEntries(dir, getpid(), L().copy.load())) {
+    if (mi::HandlePid(e.hwnd) == pid) return true;
+  }
+  return false;
+}
+
+void SetWindowUserData(HWND hwnd, void* data) {
+  if (auto win = mi::FindLocal(hwnd)) {
+    std::lock_guard<std::mutex> lock(L().mu);
+    win->user_data = data;
+  }
+}
+
+void* GetWindowUserData(HWND hwnd) {
+  if (auto win = mi::FindLocal(hwnd)) {
+    std::lock_guard<std::mutex> lock(L().mu);
+    return win->user_data;
+  }
+  return nullptr;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_CLOSE) DestroyWindow(hwnd);
+  return 0;
+}
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (hwnd == 0) return false;
+  if (mi::IsLocal(hwnd)) {
+    std::shared_ptr<mi::Window> win = mi::FindLocal(hwnd);
+    return win != nullptr && win->owner->Post(mi::PostedMessage{hwnd, msg, wparam, lparam});
+  }
+  if (msg != WM_CLOSE) return false;
+  mi::IpcRequest request;
+  request.kind = mi::kPost;
+  request.hwnd = hwnd;
+  request.msg = msg;
+  LRESULT queued = 0;
+  return mi::IpcCall(mi::Folder(), request, SendOptions{}, &queued) && queued == 1;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  SendMessageTimeout(hwnd, msg, wparam, lparam, SendOptions{}, &result);
+  return result;
+}
+
+bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                        const SendOptions& options, LRESULT* result) {
+  *result = 0;
+  if (hwnd == 0) return false;
+  if (!mi::IsLocal(hwnd)) {
+    mi::IpcRequest request;
+    request.kind = mi::kSend;
+    request.hwnd = hwnd;
+    request.msg = msg;
+    if (msg == WM_COPYDATA) {
+      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+      if (cds == nullptr || (cds->cbData > 0 && cds->lpData == nullptr) ||
+          cds->cbData > kMaxCopyDataBytes) {
+        return false;
+      }
+      request.wparam = wparam;
+      request.lparam = cds->dwData;
+      request.data = cds->lpData;
+      request.data_len = cds->cbData;
+    } else if (msg != WM_CLOSE) {
+      return false;  // other messages carry pointers or meanings that stay inside a process
+    }
+    return mi::IpcCall(mi::Folder(), request, options, result);
+  }
+
+  std::shared_ptr<mi::Window> win = mi::FindLocal(hwnd);
+  if (win == nullptr) return false;
+  if (win->owner->IsCurrentThread()) {
+    if (win->destroying) return false;
+    *result = mi::CallProc(win->proc, hwnd, msg, wparam, lparam);
+    return true;
+  }
+  std::shared_ptr<mi::ThreadQueue> self = mi::CurrentQueue(true);
+  auto message = std::make_shared<mi::SentMessage>();
+  message->hwnd = hwnd;
+  message->msg = msg;
+  message->wparam = wparam;
+  message->lparam = lparam;
+  message->waiter = self;
+  if (!win->owner->Send(message)) return false;
+  int64_t deadline = options.timeout_ms >= 0 ? mi::NowMs() + options.timeout_ms : -1;
+  int cancel_fd = options.cancel != nullptr ? options.cancel->fd() : -1;
+  auto done = [&] {
+    return message->state.load(std::memory_order_acquire) == mi::SentMessage::kDone;
+  };
+  for (;;) {
+    if (self->Wait(done, -1, nullptr, deadline, cancel_fd) == mi::ThreadQueue::WaitEnd::kDone) {
+      *result = message->result;
+      return true;
+    }
+    int expected = mi::SentMessage::kQueued;
+    if (message->state.compare_exchange_strong(expected, mi::SentMessage::kCancelled)) {
+      return false;
+    }
+    // The owner has started on it and its parameters may point into our memory: wait for the end.
+    deadline = -1;
+    cancel_fd = -1;
+  }
+}
+
+SendCanceller::SendCanceller() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+SendCanceller::~SendCanceller() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void SendCanceller::Cancel() {
+  cancelled_.store(true, std::memory_order_release);
+  uint64_t one = 1;
+  ssize_t ignored = write(fd_, &one, sizeof one);  // never read: stays readable
+  (void)ignored;
+}
+
+std::string RuntimeFolder() { return mi::Folder(); }
+
+void ShutdownMessageLayer() {
+  mi::Layer& l = L();
+  std::unique_ptr<mi::IpcServer> server;
+  std::string dir;
+  int copy = -1;
+  int lock_fd = -1;
+  {
+    std::lock_guard<std::mutex> lock(l.ipc_mu);
+    if (l.shut_down) return;
+    l.shut_down = true;
+    server = std::move(l.server);
+    if (l.announce) dir = l.dir;
+    l.announce = false;
+    copy = l.copy.load();
+    lock_fd = l.lock_fd;
+    l.lock_fd = -1;
+  }
+  if (server) server->Stop();
+  std::vector<std::shared_ptr<mi::Window>> windows;
+  std::vector<std::shared_ptr<mi::ThreadQueue>> queues;
+  {
+    std::lock_guard<std::mutex> lock(l.mu);
+    for (auto& [hwnd, win] : l.windows) windows.push_back(win);
+    for (auto& q : l.queues) {
+      if (auto queue = q.lock()) queues.push_back(queue);
+    }
+  }
+  for (auto& win : windows) {
+    std::map<UINT_PTR, GSource*> timers;
+    {
+      std::lock_guard<std::mutex> lock(l.mu);
+      timers.swap(win->timers);
+    }
+    for (auto& [id, source] : timers) {
+      g_source_destroy(source);
+      g_source_unref(source);
+    }
+  }
+  for (auto& queue : queues) queue->DetachSource();
+  if (!dir.empty()) mi::RemoveCopyFiles(dir, getpid(), copy);
+  if (lock_fd >= 0) close(lock_fd);
+}
+
+namespace {
+
+// At the end of the process (or the unload of the library that holds this copy) the copy
+// withdraws its socket and announcements, so other processes do not have to find them dead.
+struct ShutdownAtExit {
+  ~ShutdownAtExit() { ShutdownMessageLayer(); }
+} shutdown_at_exit;
+
+}  // namespace
+
+}  // namespace platform

@@ -1,0 +1,378 @@
+// The message layer between processes and between two copies of the layer in one process:
+// WM_COPYDATA and WM_CLOSE to a window found by its class, the answer coming back, a peer that
+// dies or hangs, entries of a killed process, and a peer of another user.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/msg/message_layer.h"
+#include "platform/msg/runtime_folder.h"
+#include "platform/msg/wire.h"
+#include "tests/unit/msg_test_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mi = platform::msg_internal;
+
+const std::string kRuntimeDir = msg_test::UseFreshRuntimeDir();
+
+// One run of the peer program with a pipe on its stdout.
+class Peer {
+ public:
+  explicit Peer(std::vector<std::string> args) {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::vector<char*> argv;
+    args.insert(args.begin(), MSG_PEER_PATH);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, MSG_PEER_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Peer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The next line the peer printed ("" after 10 s or at its end).
+  std::string ReadLine() {
+    for (;;) {
+      std::size_t nl = buf_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        return line;
+      }
+      struct pollfd pfd = {out_, POLLIN, 0};
+      if (poll(&pfd, 1, 10000) <= 0) return "";
+      char chunk[256];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buf_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  HWND WaitReady() {
+    std::string line = ReadLine();
+    if (line.rfind("READY ", 0) != 0) return 0;
+    return static_cast<HWND>(strtoull(line.c_str() + 6, nullptr, 16));
+  }
+
+  // The exit status, or -1 when the peer has not ended within 10 s.
+  int WaitExit() {
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buf_;
+};
+
+bool FilesOfProcessLeft(pid_t pid) {
+  for (const auto& e : fs::directory_iterator(kRuntimeDir)) {
+    std::string name = e.path().filename();
+    if (name.rfind("c-" + std::to_string(pid) + "-", 0) == 0) return true;
+    HWND hwnd = 0;
+    if (sscanf(name.c_str(), "w-%" SCNx64, &hwnd) == 1 && mi::HandlePid(hwnd) == pid) return true;
+  }
+  return false;
+}
+
+TEST(MsgCrossProcess, CopyDataAndCloseReachAWindowFoundByClass) {
+  Peer peer({"VelkaPeer", "serve"});
+  HWND hwnd = peer.WaitReady();
+  ASSERT_NE(hwnd, 0u);
+  pid_t pid = peer.pid();
+  EXPECT_EQ(platform::FindWindow("velkaPEER"), hwnd);
+  EXPECT_EQ(platform::WindowProcessId(hwnd), peer.pid());
+  EXPECT_TRUE(platform::IsWindow(hwnd));
+  EXPECT_TRUE(platform::ProcessHasWindow(peer.pid()));
+
+  char text[] = "Select";
+  COPYDATASTRUCT cds{35002, sizeof text, text};
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+            35002 + 7);
+  EXPECT_EQ(peer.ReadLine(), "COPY 35002 7 53656c65637400");
+
+  COPYDATASTRUCT empty{5, 0, nullptr};
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty)), 5);
+  EXPECT_EQ(peer.ReadLine(), "COPY 5 0 ");
+
+  // Messages that carry pointers never leave the process.
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_USER + 1, 1, 2), 0);
+  EXPECT_FALSE(platform::PostMessage(hwnd, WM_USER + 1, 1, 2));
+  EXPECT_FALSE(platform::PostMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+
+  EXPECT_TRUE(platform::PostMessage(hwnd, WM_CLOSE, 0, 0));
+  EXPECT_EQ(peer.ReadLine(), "CLOSE");
+  int status = peer.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(platform::IsWindow(hwnd));
+  EXPECT_EQ(platform::FindWindow("VelkaPeer"), 0u);
+  EXPECT_FALSE(FilesOfProcessLeft(pid));
+}
+
+std::mutex g_host_mu;
+std::string g_host_text;
+uintptr_t g_host_dwdata = 0;
+uint32_t g_host_cbdata = 0;
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_COPYDATA) {
+    auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lparam);
+    std::lock_guard<std::mutex> lock(g_host_mu);
+    g_host_text.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+    g_host_dwdata = cds->dwData;
+    g_host_cbdata = cds->cbData;
+    return 99;
+  }
+  return platform::DefWindowProc(hwnd, msg, wparam, lparam);
+}
+
+TEST(MsgCrossProcess, AnotherProcessSendsToOurWindow) {
+  ASSERT_TRUE(platform::RegisterWindowClass("VelkaHostWin", HostProc));
+  msg_test::WindowThread host("VelkaHostWin");
+  Peer peer({"VelkaSender", "send", "velkahostwin", "hello"});
+  ASSERT_NE(peer.WaitReady(), 0u);
+  EXPECT_EQ(peer.ReadLine(), "RESULT 99");
+  std::lock_guard<std::mutex> lock(g_host_mu);
+  EXPECT_EQ(g_host_text, std::string("hello", 6));
+  EXPECT_EQ(g_host_dwdata, 777u);
+  EXPECT_EQ(g_host_cbdata, 6u);
+}
+
+TEST(MsgCrossProcess, PeerThatDiesDuringTheSendGivesZero) {
+  Peer peer({"VelkaDying", "die"});
+  HWND hwnd = peer.WaitReady();
+  ASSERT_NE(hwnd, 0u);
+  char text[] = "x";
+  COPYDATASTRUCT cds{1, sizeof text, text};
+  LRESULT result = -1;
+  platform::SendOptions options;  // the default bound; the peer's end must be noticed at once
+  EXPECT_FALSE(platform::SendMessageTimeout(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+                                            options, &result));
+  EXPECT_EQ(result, 0);
+  int status = peer.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(platform::FindWindow("VelkaDying"), 0u);
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+}
+
+TEST(MsgCrossProcess, PeerThatHangsIsGivenUpAfterTheBound) {
+  Peer peer({"VelkaHanging", "hang"});
+  HWND hwnd = peer.WaitReady();
+  ASSERT_NE(hwnd, 0u);
+  COPYDATASTRUCT cds{1, 0, nullptr};
+  platform::SendOptions options;
+  options.timeout_ms = 200;
+  LRESULT result = -1;
+  EXPECT_FALSE(platform::SendMessageTimeout(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+                                            options, &result));
+  EXPECT_EQ(result, 0);
+  // A cancelled wait gives up the same way.
+  platform::SendCanceller cancel;
+  cancel.Cancel();
+  platform::SendOptions cancelled;
+  cancelled.cancel = &cancel;
+  EXPECT_FALSE(platform::SendMessageTimeout(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+                                            cancelled, &result));
+}
+
+TEST(MsgCrossProcess, EntriesOfAKilledProcessAreCleaned) {
+  Peer peer({"VelkaKilled", "serve"});
+  HWND hwnd = peer.WaitReady();
+  ASSERT_NE(hwnd, 0u);
+  pid_t pid = peer.pid();
+  EXPECT_TRUE(FilesOfProcessLeft(pid));
+  kill(pid, SIGKILL);
+  peer.WaitExit();
+  EXPECT_TRUE(FilesOfProcessLeft(pid)) << "a killed process cannot clean up";
+  EXPECT_EQ(platform::FindWindow("VelkaKilled"), 0u);
+  EXPECT_FALSE(FilesOfProcessLeft(pid));
+  EXPECT_FALSE(platform::IsWindow(hwnd));
+}
+
+// The second copy of the layer (see second_copy.cc).
+struct SecondCopy {
+  HWND (*create)(const char*);
+  HWND (*find)(const char*);
+  LRESULT (*send)(HWND, const char*);
+  int (*run_modal)(HWND);
+  int (*end_modal)(HWND, int);
+  long (*last_tid)();
+  void (*last_text)(char*, int);
+
+  static SecondCopy& Get() {
+    static SecondCopy copy = [] {
+      SecondCopy c{};
+      void* lib = dlopen(MSG_SECOND_COPY_PATH, RTLD_NOW | RTLD_LOCAL);
+      EXPECT_NE(lib, nullptr) << dlerror();
+      c.create = reinterpret_cast<HWND (*)(const char*)>(dlsym(lib, "SecondCopyCreate"));
+      c.find = reinterpret_cast<HWND (*)(const char*)>(dlsym(lib, "SecondCopyFind"));
+      c.send = reinterpret_cast<LRESULT (*)(HWND, const char*)>(dlsym(lib, "SecondCopySend"));
+      c.run_modal = reinterpret_cast<int (*)(HWND)>(dlsym(lib, "SecondCopyRunModal"));
+      c.end_modal = reinterpret_cast<int (*)(HWND, int)>(dlsym(lib, "SecondCopyEndModal"));
+      c.last_tid = reinterpret_cast<long (*)()>(dlsym(lib, "SecondCopyLastTid"));
+      c.last_text = reinterpret_cast<void (*)(char*, int)>(dlsym(lib, "SecondCopyLastText"));
+      return c;
+    }();
+    return copy;
+  }
+};
+
+TEST(MsgTwoCopies, SameThreadSendThroughTheOtherCopy) {
+  SecondCopy& b = SecondCopy::Get();
+  ASSERT_NE(b.create, nullptr);
+  // The library's window and the host's send on the one host thread.
+  HWND hwnd = b.create("LibSession");
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_EQ(platform::FindWindow("libsession"), hwnd) << "found through the runtime folder";
+  EXPECT_EQ(platform::WindowProcessId(hwnd), getpid());
+  char text[] = "same thread";
+  COPYDATASTRUCT cds{35000, sizeof text, text};
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+            1000 + static_cast<LRESULT>(sizeof text));
+  EXPECT_EQ(b.last_tid(), syscall(SYS_gettid)) << "handled on its owner thread";
+  char got[64];
+  b.last_text(got, sizeof got);
+  EXPECT_STREQ(got, "same thread");
+}
+
+TEST(MsgTwoCopies, ThreadsOfTwoCopiesSendToEachOther) {
+  SecondCopy& b = SecondCopy::Get();
+  ASSERT_TRUE(platform::RegisterWindowClass("HostOfCopyA", HostProc));
+  msg_test::WindowThread host("HostOfCopyA");  // copy A's window on its own thread
+
+  std::atomic<HWND> lib_hwnd{0};
+  std::atomic<long> lib_tid{0};
+  std::thread lib_thread([&] {
+    lib_tid = syscall(SYS_gettid);
+    lib_hwnd = b.create("LibOtherThread");
+    b.run_modal(lib_hwnd);
+  });
+  ASSERT_TRUE(msg_test::WaitFor([&] { return lib_hwnd.load() != 0; }));
+
+  // Copy B sends to copy A's window (the job worker delivering to the host) ...
+  EXPECT_EQ(b.send(host.hwnd(), "to host"), 99);
+  {
+    std::lock_guard<std::mutex> lock(g_host_mu);
+    EXPECT_EQ(g_host_text, std::string("to host", 8));
+    EXPECT_EQ(g_host_dwdata, 4242u);
+  }
+  // ... and copy A reaches copy B's window on its thread.
+  char text[] = "to lib";
+  COPYDATASTRUCT cds{1, sizeof text, text};
+  EXPECT_EQ(platform::SendMessage(lib_hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+            1000 + static_cast<LRESULT>(sizeof text));
+  EXPECT_EQ(b.last_tid(), lib_tid.load());
+  EXPECT_EQ(b.find("hostofcopya"), host.hwnd());
+
+  b.end_modal(lib_hwnd, 0);
+  lib_thread.join();
+}
+
+TEST(MsgCrossProcess, PeerOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  std::atomic<int> calls{0};
+  static std::atomic<int>* counter = &calls;
+  struct Counting {
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+      if (msg == WM_COPYDATA) {
+        counter->fetch_add(1);
+        return 5;
+      }
+      return platform::DefWindowProc(hwnd, msg, w, l);
+    }
+  };
+  ASSERT_TRUE(platform::RegisterWindowClass("Guarded", Counting::Proc));
+  msg_test::WindowThread owner("Guarded");
+  HWND hwnd = owner.hwnd();
+  std::string sock = mi::SocketPath(kRuntimeDir, getpid(), mi::HandleCopy(hwnd));
+  // Open the way up to the socket itself, so only the peer check stands between.
+  std::string parent = fs::path(kRuntimeDir).parent_path();
+  chmod(parent.c_str(), 0711);
+  chmod(kRuntimeDir.c_str(), 0711);
+  chmod(sock.c_str(), 0777);
+
+  mi::WireHeader frame;
+  frame.kind = mi::kSend;
+  frame.msg = WM_COPYDATA;
+  frame.hwnd = hwnd;
+  struct sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) _exit(11);
+    if (send(fd, &frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame)) {
+      _exit(0);  // closed before the frame went out: refused
+    }
+    char reply[sizeof frame];
+    struct pollfd pfd = {fd, POLLIN, 0};
+    if (poll(&pfd, 1, 5000) != 1) _exit(12);
+    _exit(read(fd, reply, sizeof reply) > 0 ? 13 : 0);  // refused: closed without an answer
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(kRuntimeDir.c_str(), 0700);
+  chmod(parent.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(calls.load(), 0);
+
+  // The same frame from our own user is served.
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(write(fd, &frame, sizeof frame), static_cast<ssize_t>(sizeof frame));
+  mi::WireHeader reply;
+  ASSERT_EQ(read(fd, &reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
+  close(fd);
+  EXPECT_EQ(reply.kind, mi::kReply);
+  EXPECT_EQ(reply.lparam, 5u);
+  EXPECT_EQ(calls.load(), 1);
+}
+
+}  // namespace

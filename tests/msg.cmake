@@ -1,0 +1,33 @@
+# Message layer, worker threads and process control, and the job queue of the library.
+
+# The job queue's sources on their own, so its tests need none of the library's start-up.
+include(${VELKA_ROOT}/nfc/app/job_queue.cmake)
+set(velka_job_test_sources ${VELKA_JOB_SOURCES})
+list(TRANSFORM velka_job_test_sources PREPEND ${VELKA_ROOT}/nfc/)
+add_library(velka_job_for_tests STATIC ${velka_job_test_sources})
+target_include_directories(velka_job_for_tests PUBLIC ${VELKA_ROOT})
+target_link_libraries(velka_job_for_tests PUBLIC velka_common velka_platform)
+
+# The other process of the cross-process tests.
+add_executable(msg_peer integration/msg_helpers/msg_peer.cc)
+target_link_libraries(msg_peer PRIVATE velka_platform)
+
+# A second copy of the message layer, loaded into the test process like the library's copy.
+add_library(msg_second_copy MODULE integration/msg_helpers/second_copy.cc)
+target_link_libraries(msg_second_copy PRIVATE velka_platform)
+
+velka_test(msg_layer_test SOURCES unit/msg_layer_test.cc unit/msg_test_util.cc
+           LIBS velka_platform LABELS msg)
+velka_test(msg_runtime_folder_test SOURCES unit/msg_runtime_folder_test.cc unit/msg_test_util.cc
+           LIBS velka_platform LABELS msg)
+velka_test(msg_cross_process_test
+           SOURCES integration/msg_cross_process_test.cc unit/msg_test_util.cc
+           LIBS velka_platform ${CMAKE_DL_LIBS} LABELS msg integration)
+target_compile_definitions(msg_cross_process_test PRIVATE
+  MSG_PEER_PATH="$<TARGET_FILE:msg_peer>" MSG_SECOND_COPY_PATH="$<TARGET_FILE:msg_second_copy>")
+add_dependencies(msg_cross_process_test msg_peer msg_second_copy)
+
+velka_test(thread_qrx_test SOURCES unit/thread_qrx_test.cc LIBS velka_common LABELS msg)
+velka_test(thread_proc_man_test SOURCES unit/thread_proc_man_test.cc LIBS velka_common LABELS msg)
+velka_test(job_worker_test SOURCES unit/job_worker_test.cc unit/msg_test_util.cc
+           LIBS velka_job_for_tests LABELS msg)
