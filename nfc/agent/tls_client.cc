@@ -21,12 +21,15 @@
 #include <thread>
 
 #include "common/log/simple_log.h"
+#include "common/thread/qrx_thread.h"
 #include "platform/codepage.h"
+#include "platform/msg/message_layer.h"
 
 namespace nfc {
 namespace {
 
 constexpr int kReadChunk = 30000;
+
 // A connection attempt without a time-out of its own still ends: a peer that never answers the
 // SYN must not hold the host program's thread.
 constexpr int kConnectBoundMs = 10000;
@@ -67,6 +70,7 @@ bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
 CTLSClient::CTLSClient() = default;
 
 CTLSClient::~CTLSClient() {
+  StopReadThread();
   SSL_ResourceFree();
   if (resume_ != nullptr) SSL_SESSION_free(resume_);
   if (m_pCTX != nullptr) SSL_CTX_free(m_pCTX);
@@ -233,12 +237,122 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
 void CTLSClient::SSL_ResourceFree() {
   g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_ResourceFree] Start !!");
   if (m_pSSL != nullptr) SSL_free(m_pSSL);  // no closing handshake: the reset below ends it
-  if (m_nSocket >= 0) close(m_nSocket);
+  CloseSocket();
   if (m_pCert != nullptr) X509_free(m_pCert);
   m_pSSL = nullptr;
-  m_nSocket = -1;
   m_pCert = nullptr;
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_ResourceFree] End !! ");
+}
+
+void CTLSClient::CloseSocket() {
+  std::lock_guard<std::mutex> lock(socket_mu_);
+  if (m_nSocket >= 0) close(m_nSocket);
+  m_nSocket = -1;
+}
+
+int CTLSClient::StopReadThread() {
+  if (!m_pReadThread) return 1;
+  g_Log.WriteLog(LOG_TRACE, "[CTLSClient::StopReadThread] 쓰레드 종료 !!!");
+  read_cancelled_.store(true);
+  {
+    // A read without time-out would wait for the agent for ever: cut it off.
+    std::lock_guard<std::mutex> lock(socket_mu_);
+    if (m_nSocket >= 0) shutdown(m_nSocket, SHUT_RDWR);
+  }
+  m_pReadThread.reset();  // stops the thread (bounded) and joins it
+  return 1;
+}
+
+int CTLSClient::StartReadThread(HWND target_window, const std::string& target,
+                                const std::string& json) {
+  StopReadThread();
+  read_cancelled_.store(false);
+  if (SSL_Init(target, 0) != 1) {
+    SSL_ResourceFree();
+    return 0;
+  }
+  m_hTargetWnd = target_window;
+  int written = WriteAll(GetFraming(platform::Cp949ToUtf8(json)));
+  if (written < 1) return 0;
+  g_Log.WriteLog(LOG_DEBUG, "[SSL_Request_Send] After SSL_Write nRet[%d] - Start Recv Thread", written);
+  g_Log.WriteLog(LOG_INFO, "[CTLSClient::StartReadThread] 쓰레드 시작 !!!");
+  m_pReadThread = std::make_unique<CQRXThread>(&CTLSClient::StReadThreadProc);
+  if (m_pReadThread->GetThreadStatus() != CQRXThread::kCreated || m_pReadThread->Start(this) != 1) {
+    g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] m_pReadThread is NULL !!!");
+    m_pReadThread.reset();
+  }
+  return 1;
+}
+
+int CTLSClient::StReadThreadProc(void* arg) {
+  auto* self = static_cast<CTLSClient*>(arg);
+  g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] START!!!");
+  WPARAM wparam = 0;
+  int n = 0;
+  if (self->m_pSSL != nullptr) {
+    wparam = 1;
+    self->m_strRcvBuf.clear();
+    std::string buf(kReadChunk, '\0');
+    for (int count = 0; count < 3;) {
+      n = SSL_read(self->m_pSSL, buf.data(), kReadChunk);
+      g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] fd[%d] nRet[%d] Count[%d] !!!", self->m_nSocket, n, count);
+      if (n < 1) {
+        if (n < 0) {
+          int err = errno;
+          switch (SSL_get_error(self->m_pSSL, n)) {
+            case SSL_ERROR_SSL: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SSL"); break;
+            case SSL_ERROR_WANT_READ: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_READ"); break;
+            case SSL_ERROR_WANT_WRITE: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_WRITE"); break;
+            case SSL_ERROR_WANT_X509_LOOKUP:
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_X509_LOOKUP");
+              break;
+            case SSL_ERROR_SYSCALL:
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SYSCALL");
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] [%d] [%u] [%x]", err, static_cast<unsigned>(err),
+                             static_cast<unsigned>(err));
+              break;
+            default: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] UNKNOW"); break;
+          }
+        }
+        break;
+      }
+      ++count;
+      if (buf[0] == '\0') {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      } else {
+        self->m_strRcvBuf.append(buf.data(), strnlen(buf.data(), static_cast<std::size_t>(n)));
+      }
+    }
+    if (self->m_strRcvBuf.empty())
+      g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] 데이터없음!! fd[%d] nRet[%d] Data[%s] !!!", self->m_nSocket,
+                     n, self->m_strRcvBuf.c_str());
+    g_Log.WriteLog(LOG_TRACE, "[UM_SSL_RECEIVE_MSG]  Rcv Ok!!");
+  }
+  ERR_clear_error();
+  self->SSL_ResourceFree();
+  if (self->read_cancelled_.load()) return 0;  // a newer request replaced this one
+  g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] Before Send Data!!!");
+  const LPARAM lparam = reinterpret_cast<LPARAM>(&self->m_strRcvBuf);
+  const bool posted = platform::PostMessage(self->m_hTargetWnd, UM_SSL_RECEIVE_MSG, wparam, lparam);
+  g_Log.WriteLog(LOG_INFO, posted ? "[StReadThreadProc] Message 전송 !!!" : "[StReadThreadProc] Message 전송 실패 !!!");
+  g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] After Send Data!!!");
+  char line[96];
+  snprintf(line, sizeof line, "PostMessage pRcvr->m_hwnd : [%02llX]",
+           static_cast<unsigned long long>(self->m_hTargetWnd));
+  g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] - [%s] ", line);
+  g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] Error Code[%d]", posted ? 0 : errno);
+  if (platform::IsWindow(self->m_hTargetWnd))
+    g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] - Available Handle");
+  else
+    g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] - Handle Error");
+  if (!posted) {
+    HWND fallback = platform::FindWindow("VelkaNFCDLL");
+    snprintf(line, sizeof line, "FindWindow m_hwnd : [%02llX]", static_cast<unsigned long long>(fallback));
+    g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] - [%s] ", line);
+    if (fallback != 0) platform::SendMessage(fallback, UM_SSL_RECEIVE_MSG, wparam, lparam);
+  }
+  g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] Error Code(#2)[%d]", 0);
+  return 0;
 }
 
 std::string CTLSClient::GetFraming(const std::string& json_utf8) const {

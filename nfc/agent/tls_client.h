@@ -16,11 +16,21 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/msg/msg_types.h"
+
+class CQRXThread;
+
 namespace nfc {
+
+// The read thread's message to the session window: an agent answer arrived.
+inline constexpr UINT UM_SSL_RECEIVE_MSG = WM_USER + 5000;
 
 class CTLSClient {
  public:
@@ -40,6 +50,18 @@ class CTLSClient {
   // Writes `json` in the GET framing (`get_framing`) or as a JSON POST, waits 500 ms, frees.
   int SSL_Request_SendOnly(const std::string& target, const std::string& json, int timeout_ms,
                            bool get_framing);
+
+  // Read-thread form: connects without time-outs, writes `json` and starts a thread that waits for
+  // the reply (at most three reads) and posts UM_SSL_RECEIVE_MSG (wParam 1 when there was a
+  // session, lParam the address of the receive buffer) to `target_window`, or, when that window is
+  // gone, sends it to the first "VelkaNFCDLL" window. 1 when the request was written.
+  int StartReadThread(HWND target_window, const std::string& target, const std::string& json);
+  // Ends an earlier read thread: a read still waiting is cut off (the socket is shut down) and the
+  // thread then delivers nothing. Returns 1.
+  int StopReadThread();
+  static int StReadThreadProc(void* client);
+  // The reply the read thread collected; valid until the next StartReadThread.
+  const std::string& receive_buffer() const { return m_strRcvBuf; }
 
   // The exact request bytes (UTF-8) for `json_utf8`.
   std::string GetFraming(const std::string& json_utf8) const;
@@ -65,6 +87,15 @@ class CTLSClient {
   bool ParseTarget(const std::string& target);
   bool EnsureContext();
   static int OnNewSession(SSL* ssl, SSL_SESSION* session);
+
+  // Closes the socket under the lock that StopReadThread takes to cut a waiting read off.
+  void CloseSocket();
+
+  std::unique_ptr<CQRXThread> m_pReadThread;
+  std::string m_strRcvBuf;
+  HWND m_hTargetWnd = 0;
+  std::mutex socket_mu_;
+  std::atomic<bool> read_cancelled_{false};
 
   uint16_t m_nPort = 0;
   std::string m_strHost;

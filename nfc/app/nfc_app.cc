@@ -1,14 +1,20 @@
 // Start-up and shut-down of the library; see nfc_app.h.
 #include "nfc/app/nfc_app.h"
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "common/log/simple_log.h"
 #include "common/no_destructor.h"
 #include "common/settings/nfc_config.h"
 #include "nfc/exports/field_stores.h"
 #include "nfc/orchestration/start_process.h"
+#include "nfc/orchestration/start_velka_dialog.h"
 #include "platform/module_path.h"
+#include "platform/msg/message_layer.h"
 #include "platform/version_record.h"
 
 namespace nfc {
@@ -24,7 +30,7 @@ CNFCDLLApp& App() {
   return *app;
 }
 
-CNFCDLLApp::CNFCDLLApp() : m_pStartProcess(std::make_unique<StartProcess>()) {}
+CNFCDLLApp::CNFCDLLApp() : m_pStartProcess(std::make_unique<StartProcess>(&m_RequestClient)) {}
 CNFCDLLApp::~CNFCDLLApp() = default;
 
 void CNFCDLLApp::FixBaseFolder() {
@@ -38,6 +44,9 @@ void CNFCDLLApp::FixBaseFolder() {
     folder = own;
   }
   TheConfig().set_base_folder(folder);
+  // The package's root certificate is trusted from here (the installer puts it there).
+  m_RequestClient.set_trust_folder(folder + "/trust");
+  m_ReadClient.set_trust_folder(folder + "/trust");
 }
 
 void CNFCDLLApp::StartLibraryLog() {
@@ -61,6 +70,7 @@ void CNFCDLLApp::ReadOwnVersion() {
 }
 
 void CNFCDLLApp::InitInstance() {
+  StartVelkaDialog::RegisterClass();
   FixBaseFolder();
   CConfig& cfg = TheConfig();
   cfg.LoadSettings(false);
@@ -68,9 +78,10 @@ void CNFCDLLApp::InitInstance() {
   g_Log.WriteLog(LOG_INFO, "==========NFCDLL START !!===========");
   cfg.LoadSettings(true);
   cfg.ReadPackageVersions();
-  bNfcSendBarcode = true;
   RecvData().Init();
   SendData().Init();
+  m_JobWorker.bNfcSendBarcode = true;  // nothing is pending yet
+  m_JobWorker.StartJobThread();
   ReadOwnVersion();
   m_bStarted = true;
 }
@@ -78,11 +89,17 @@ void CNFCDLLApp::InitInstance() {
 void CNFCDLLApp::ExitInstance() {
   if (!m_bStarted) return;
   g_Log.WriteLog(LOG_TRACE, "[CNFCDLLApp::ExitInstance] Start !!");
+  m_pStartProcess->OnEndSend();
   g_Log.WriteLog(LOG_TRACE, "[CNFCDLLApp::ExitInstance] End !!");
 
   g_Log.WriteLog(LOG_TRACE, "==========NFCDLL STOP Start !!===========");
+  m_JobWorker.StopJobThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  m_JobWorker.Shutdown();
   g_Log.WriteLog(LOG_DEBUG, "==========NFCDLL STOP !!      ===========");
-  m_pStartProcess.reset();
+  m_pStartProcess.reset();  // an open session and its window go with it
+  m_ReadClient.StopReadThread();
+  platform::ShutdownMessageLayer();
   RecvData().Clear();
   SendData().Clear();
   TheConfig().Clear();
@@ -91,15 +108,10 @@ void CNFCDLLApp::ExitInstance() {
   g_Log.Stop();
 }
 
-bool CNFCDLLApp::JobAdd(VELKA_HWND hwnd, int nEvent, const std::string& event_id,
-                        const std::string& data) {
-  g_Log.WriteLog(LOG_DEBUG,
-                 "[CNFCDLLApp::JobAdd] nID[%d] hwnd[%02llX] nEvent[%d] EventID[%s] data[%s] "
-                 "QueueCnt[%d]",
-                 100, static_cast<unsigned long long>(hwnd), nEvent, event_id.c_str(),
-                 data.c_str(), 0);
-  g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::JobAdd] event delivery not available in this build");
-  return false;
+void CNFCDLLApp::RunPackageInstaller(int mode) {
+  // The download of the agent package comes with the installer component; until it exists the
+  // missing files are only reported and the run goes on (its agent check finds out the rest).
+  g_Log.WriteLog(LOG_WARN, "[CheckAgentFiles] package installer not available (mode %d)", mode);
 }
 
 void CNFCDLLApp::ShowErrorPopup(const std::string& res_cd, const std::string& message) {

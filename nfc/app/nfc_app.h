@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "common/thread/qrx_proc_man.h"
+#include "nfc/agent/tls_client.h"
+#include "nfc/app/job_worker.h"
 #include "nfc/include/VelkaNfc.h"
 
 namespace nfc {
@@ -30,14 +33,23 @@ class CNFCDLLApp {
   void ExitInstance();
 
   // Queues a notification for the host program's window; false when it could not be queued.
-  bool JobAdd(VELKA_HWND hwnd, int nEvent, const std::string& event_id, const std::string& data);
+  bool JobAdd(VELKA_HWND hwnd, int nEvent, const std::string& event_id, const std::string& data) {
+    return m_JobWorker.JobAdd(hwnd, nEvent, event_id, data);
+  }
   // The error popup of a synchronous run (needs a display; without one it is logged and skipped).
   void ShowErrorPopup(const std::string& res_cd, const std::string& message);
 
   // bNfcSendBarcode: true while no notification is pending; a barcode is refused otherwise.
-  bool barcode_allowed() const { return bNfcSendBarcode.load(); }
+  bool barcode_allowed() const { return m_JobWorker.bNfcSendBarcode.load(); }
+  // Repairs a missing agent installation (mode 0: the agent is missing; 1: its helpers are).
+  void RunPackageInstaller(int mode);
 
   StartProcess& start_process() { return *m_pStartProcess; }
+  CQRXProcMan& proc_man() { return m_ProcMan; }
+  // The client of the orchestrator's messages, and the one of the payment session's read thread.
+  CTLSClient& request_client() { return m_RequestClient; }
+  CTLSClient& read_client() { return m_ReadClient; }
+  CJobWorker& job_worker() { return m_JobWorker; }
   // The library's own version (its FileVersion text without blanks), sent to the agent.
   const std::string& dll_version() const { return m_strDllVersion; }
 
@@ -46,10 +58,13 @@ class CNFCDLLApp {
   void StartLibraryLog();
   void ReadOwnVersion();
 
+  CQRXProcMan m_ProcMan;
+  CTLSClient m_RequestClient;
+  CTLSClient m_ReadClient;
   std::unique_ptr<StartProcess> m_pStartProcess;
+  CJobWorker m_JobWorker;
   std::string m_strDllVersion;
   bool m_bStarted = false;
-  std::atomic<bool> bNfcSendBarcode{false};
 };
 
 // The one application object; exists from load to unload.

@@ -1,35 +1,50 @@
 // StartProcess: the supervisor of the local agent and the entry of every run. It checks that the
-// agent runs and is ready before a payment, reports every failure of a run as a result code
-// (VelkaErrMsg), and carries the auxiliary commands.
-//
-// This build has no channel to the agent yet: the agent cannot be started or asked, so every run
-// ends the way a run ends when the agent cannot be started ("C0004"), and every message to the
-// agent reports that the agent is not running. Nothing here pretends to succeed.
+// agent runs and is ready before a payment (starting it, on the other port at the second try),
+// opens the payment session, reports every failure of a run as a result code (VelkaErrMsg), and
+// carries the auxiliary commands (daily opening, firmware update, barcode, signature and PIN data,
+// the end message, network cancel, registration query, the end report at unload).
 //
 // Thread safety: used from the host program's thread only.
 #ifndef VELKA_NFC_ORCHESTRATION_START_PROCESS_H_
 #define VELKA_NFC_ORCHESTRATION_START_PROCESS_H_
 
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 
-#include "nfc/include/VelkaNfc.h"
+#include "nfc/agent/start_process_model.h"
+#include "platform/msg/msg_types.h"
 
 namespace nfc {
 
-class StartProcess {
+class CTLSClient;
+class StartVelkaFactory;
+
+class StartProcess : public AgentSupervisor {
  public:
-  StartProcess();
-  virtual ~StartProcess() = default;
+  // `request_client` carries the orchestrator's messages to the agent.
+  explicit StartProcess(CTLSClient* request_client);
+  ~StartProcess() override;
 
   void MainStart();
-  void MainASyncStart(VELKA_HWND posWindow);
+  void MainASyncStart(HWND posWindow);
   int OnVelkaStatus();
+
+  // Starts <base folder>/<program> with `argument` in the base folder and waits (at most 10 s)
+  // until it has a window or has ended. False when it could not be started.
+  bool ExcuteProcess(const std::string& program, const std::string& argument);
+  // Asks the top-level window of `window_class` to close, up to ten times 500 ms apart.
+  void KillProcess(const std::string& window_class);
+  // Ends the process `executable` (when it runs), then pauses `pause_ms`.
+  void KillProcess(const std::string& executable, int pause_ms);
+  bool IsAgentAlive();
 
   void CheckAgentFiles();
   void IdentifyHostProgram();
   void ExcuteVelka();
   void ForegroundVelka();
-  void SetForegroundWindowForce(VELKA_HWND window);
+  void SetForegroundWindowForce(HWND window);
 
   void NfcDailyRunStart();
   void FirmwareUpdateStart();
@@ -42,18 +57,40 @@ class StartProcess {
   int OnSendASyncEnd();
   int OnSendNetworkCancel();
   int OnSendRegisterQuery();
+  // The end report to the deploy-status service (library unload); bounded by its time-out.
+  void OnEndSend();
+
+  // AgentSupervisor
+  void SwitchTlsPort() override;
+  void ForceStopAgent() override;
+  std::string DeployStatusAddress() override;
 
   // Sets the response store's fall-back result to prefix + code and message and logs it; with
-  // `show` a synchronous run also shows the error popup.
+  // `show` (synchronous runs) also shows the error popup.
   static void VelkaErrMsg(bool show, const std::string& prefix, const std::string& code,
                           const std::string& message);
 
   const std::string& pos_prog_name() const { return m_strPosProgName; }
   const std::string& pos_prog_ver() const { return m_strPosProgVer; }
+  StartVelkaFactory* async_session() const { return m_pStartVelkaFactory.get(); }
+  StartProcessModel& model() { return m_model; }
+
+  // Test hooks: the pauses of the agent checks (500 ms after an accepted end, per close request).
+  void set_pause_scale_for_test(int percent) { pause_percent_ = percent; }
 
  private:
+  // Sets Cmd, a fresh VelkaTRID and VelkaMode; returns the TRID.
+  std::string BeginCommand(const char* cmd);
+  void AddHostFields();
+  // Agent running, or started on this port or the other one; raises C0004 otherwise.
+  bool EnsureAgentRunning();
+  void Pause(int ms) const;
+
+  std::unique_ptr<StartVelkaFactory> m_pStartVelkaFactory;
+  StartProcessModel m_model;
   std::string m_strPosProgName = "Unknown";
   std::string m_strPosProgVer = "0.0.0.0";
+  int pause_percent_ = 100;
 };
 
 }  // namespace nfc

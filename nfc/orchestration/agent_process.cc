@@ -1,0 +1,143 @@
+// StartProcess: starting, finding and stopping the agent program, its port, its files, and the
+// host program's identity.
+#include <chrono>
+#include <thread>
+
+#include "common/log/simple_log.h"
+#include "common/settings/nfc_config.h"
+#include "common/settings/service_settings.h"
+#include "common/thread/qrx_proc_man.h"
+#include "nfc/app/nfc_app.h"
+#include "nfc/exports/export_util.h"
+#include "nfc/orchestration/start_process.h"
+#include "platform/module_path.h"
+#include "platform/msg/message_layer.h"
+#include "platform/process_spawn.h"
+
+namespace nfc {
+namespace {
+
+constexpr char kAgentExe[] = "Velka.exe";
+// How long a started program may take to open its window.
+constexpr int kStartWaitMs = 10000;
+
+// A file name from outside must stay a plain name inside its folder.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+bool StartProcess::IsAgentAlive() { return App().proc_man().IsProcessAlive(kAgentExe); }
+
+bool StartProcess::ExcuteProcess(const std::string& program, const std::string& argument) {
+  CConfig& cfg = TheConfig();
+  const std::string path = cfg.BasePath(program);
+  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
+  pid_t pid = IsPlainFileName(program)
+                  ? platform::SpawnDetached(path, {argument}, cfg.base_folder())
+                  : -1;
+  if (pid < 0) {
+    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s]", path.c_str(), argument.c_str());
+    return false;
+  }
+  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 성공 !! [%s][%s]", path.c_str(), argument.c_str());
+  // Ready for input: the program has opened its window (or it has already ended).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+  while (std::chrono::steady_clock::now() < deadline && platform::ProcessRunning(pid) &&
+         !platform::ProcessHasWindow(pid))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  g_Log.WriteLog(LOG_INFO, "WaitForInputIdle !!");
+  return true;
+}
+
+void StartProcess::KillProcess(const std::string& window_class) {
+  HWND hwnd = platform::FindWindow(window_class.c_str());
+  if (hwnd == 0) {
+    g_Log.WriteLog(LOG_INFO, "KillProcess() Velka.exe Not Alive!! Name[%s]", window_class.c_str());
+    return;
+  }
+  for (int n = 0;; ++n) {
+    platform::PostMessage(hwnd, WM_CLOSE, 0, 0);
+    g_Log.WriteLog(LOG_INFO, "KillProcess() PostMessage!! Name[%s] nCnt[%d]", window_class.c_str(), n);
+    Pause(500);
+    if (n == 9) {
+      g_Log.WriteLog(LOG_INFO, "KillProcess() Can not verify that the process is kill. Name[%s]",
+                     window_class.c_str());
+      return;
+    }
+    hwnd = platform::FindWindow(window_class.c_str());
+    if (hwnd == 0) {
+      g_Log.WriteLog(LOG_INFO, "KillProcess() Kill Succ !! Name[%s]", window_class.c_str());
+      return;
+    }
+  }
+}
+
+void StartProcess::KillProcess(const std::string& executable, int pause_ms) {
+  CQRXProcMan& pm = App().proc_man();
+  if (!pm.IsProcessAlive(executable.c_str())) return;
+  if (!pm.KillProcessByName(executable.c_str())) return;
+  g_Log.WriteLog(LOG_INFO, "KillProcess() !! Name[%s] Sleep[%d]", executable.c_str(), pause_ms);
+  if (pause_ms > 0) Pause(pause_ms);
+}
+
+void StartProcess::ForceStopAgent() {
+  // The agent and whatever it started are ended in code, twice, as a forced stop of the tree.
+  for (int i = 0; i < 2; ++i) {
+    App().proc_man().KillProcessTreeByName(kAgentExe);
+    g_Log.WriteLog(LOG_INFO, "[RunCmd] Cmd run.. Success!");
+  }
+}
+
+void StartProcess::SwitchTlsPort() {
+  const std::string next = TheConfig().tls_port() != "32411" ? "32411" : "32421";
+  TheConfig().SaveTlsPort(next);
+}
+
+std::string StartProcess::DeployStatusAddress() {
+  const char* key = IsTestEnvironment() ? "DEPLOY_STATUS_DEV" : "DEPLOY_STATUS_REAL";
+  std::string base = velka::ServiceSetting(TheConfig().base_folder(), key);
+  if (base.empty()) return {};
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/qapos/posdeploy/solutionStatusV1";
+}
+
+void StartProcess::CheckAgentFiles() {
+  CConfig& cfg = TheConfig();
+  // The package installer repairs a missing installation; it comes with the download component.
+  if (!platform::FileExists(cfg.BasePath("Velka.exe"))) {
+    g_Log.WriteLog(LOG_INFO, "Velka.exe Not Found !! Try Download...");
+    App().RunPackageInstaller(0);
+  } else if (!platform::FileExists(cfg.BasePath("VelkaUpdate.exe")) ||
+             !platform::FileExists(cfg.BasePath("VelkaNfcLib.dll"))) {
+    g_Log.WriteLog(LOG_INFO, "VelkaUpdate.exe or VelkaNfcLib.dll Not Found !! Try Download...");
+    App().RunPackageInstaller(1);
+  }
+}
+
+void StartProcess::IdentifyHostProgram() {
+  // The host program is the process that loaded us; its windows live in its own copy of the
+  // message layer, so the program is named from the process itself.
+  const std::string file = platform::ProgramFile();
+  const std::string name = file.substr(file.rfind('/') + 1);
+  m_strPosProgName = name.empty() ? "Unknown" : name;
+  std::string version;
+  if (TheConfig().GetFileVersionText(m_strPosProgName, &version, true)) m_strPosProgVer = version;
+}
+
+void StartProcess::ForegroundVelka() {
+  HWND hwnd = platform::FindWindow("VelkaNFC");
+  if (hwnd == 0) return;
+  // Raising another program's window is the desktop's decision here; the agent is asked by the
+  // message it understands for its own window (none is defined), so only the attempt is logged.
+  g_Log.WriteLog(LOG_INFO, "[ForegroundVelka] agent window [%02llX]", static_cast<unsigned long long>(hwnd));
+}
+
+void StartProcess::SetForegroundWindowForce(HWND window) {
+  if (!platform::IsWindow(window))
+    g_Log.WriteLog(LOG_TRACE, "[SetForegroundWindowForce] AttachThreadInput(1) Error !!");
+}
+
+}  // namespace nfc
