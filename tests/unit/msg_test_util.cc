@@ -16,11 +16,13 @@ namespace {
 constexpr UINT kQuit = WM_USER + 78;
 constexpr char kControlClass[] = "MsgTestControl";
 
-std::string g_runtime_dir;
+// Plain storage: test files call UseFreshRuntimeDir from their own static initialisers, which may
+// run before this file's.
+char g_runtime_dir[64];
 
 void RemoveRuntimeDir() {
   std::error_code ec;
-  if (!g_runtime_dir.empty()) std::filesystem::remove_all(g_runtime_dir, ec);
+  if (g_runtime_dir[0] != '\0') std::filesystem::remove_all(g_runtime_dir, ec);
 }
 
 }  // namespace
@@ -29,10 +31,10 @@ std::string UseFreshRuntimeDir() {
   char tmpl[] = "/tmp/vmsgXXXXXX";
   char* dir = mkdtemp(tmpl);
   if (dir == nullptr) return "";
-  g_runtime_dir = dir;
+  snprintf(g_runtime_dir, sizeof g_runtime_dir, "%s", dir);
   setenv("XDG_RUNTIME_DIR", dir, 1);
   atexit(RemoveRuntimeDir);
-  return g_runtime_dir + "/velka";
+  return std::string(dir) + "/velka";
 }
 
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
