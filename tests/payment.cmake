@@ -9,3 +9,5 @@ add_dependencies(velka_test_shop VelkaNfc)
 
 velka_test(payment_test SOURCES integration/payment_test.cc LIBS velka_test_shop)
 set_tests_properties(payment_test PROPERTIES RESOURCE_LOCK velka_agent)
+velka_test(payment_faults_test SOURCES integration/payment_faults_test.cc LIBS velka_test_shop)
+set_tests_properties(payment_faults_test PROPERTIES RESOURCE_LOCK velka_agent)

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "common/log/simple_log.h"
+#include "common/net/socket_bio.h"
 #include "common/thread/qrx_thread.h"
 #include "platform/codepage.h"
 #include "platform/msg/message_layer.h"
@@ -207,7 +208,7 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] connect Success.");
 
-  SSL_set_fd(m_pSSL, m_nSocket);
+  velka::AttachSocket(m_pSSL, m_nSocket);
   if (resume_ != nullptr && resume_target_ == m_strHost + ":" + std::to_string(m_nPort))
     SSL_set_session(m_pSSL, resume_);
   int rc = SSL_connect(m_pSSL);

@@ -49,6 +49,12 @@ bool StartProcess::ExcuteProcess(const std::string& program, const std::string& 
          !platform::ProcessHasWindow(pid))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   g_Log.WriteLog(LOG_INFO, "WaitForInputIdle !!");
+  if (!platform::ProcessRunning(pid) && !platform::ProcessHasWindow(pid)) {
+    // It ended before it was ready (its port taken, its files broken): it did not start.
+    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s] ended at start", path.c_str(),
+                   argument.c_str());
+    return false;
+  }
   return true;
 }
 

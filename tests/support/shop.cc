@@ -68,6 +68,7 @@ Shop::Shop(const Json::Value& scenario) : Shop(scenario, Options()) {}
 
 Shop::Shop(const Json::Value& scenario, const Options& options) {
   namespace fs = std::filesystem;
+  KillAgents();  // an agent left by an earlier test would be taken for this shop's
   const std::string out = VELKA_OUT_DIR;
   const std::string certs = sim::testing::CertFolder();
   port_ = options.port != 0 ? options.port : FreePort();

@@ -1,0 +1,63 @@
+// See socket_bio.h.
+#include "common/net/socket_bio.h"
+
+#include <openssl/bio.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace velka {
+namespace {
+
+int SocketOf(BIO* bio) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
+
+bool Retriable(int err) { return err == EINTR || err == EAGAIN || err == EWOULDBLOCK; }
+
+int Write(BIO* bio, const char* data, int len) {
+  BIO_clear_retry_flags(bio);
+  ssize_t n = send(SocketOf(bio), data, static_cast<size_t>(len), MSG_NOSIGNAL);
+  if (n < 0 && Retriable(errno)) BIO_set_retry_write(bio);
+  return static_cast<int>(n);
+}
+
+int Read(BIO* bio, char* data, int len) {
+  BIO_clear_retry_flags(bio);
+  ssize_t n = recv(SocketOf(bio), data, static_cast<size_t>(len), 0);
+  if (n < 0 && Retriable(errno)) BIO_set_retry_read(bio);
+  return static_cast<int>(n);
+}
+
+long Ctrl(BIO*, int cmd, long, void*) {
+  // Flushing is all the TLS layer asks of a socket; the rest has no meaning here.
+  return cmd == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int Create(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+BIO_METHOD* Method() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velka socket");
+    BIO_meth_set_write(m, Write);
+    BIO_meth_set_read(m, Read);
+    BIO_meth_set_ctrl(m, Ctrl);
+    BIO_meth_set_create(m, Create);
+    return m;
+  }();
+  return method;
+}
+
+}  // namespace
+
+bool AttachSocket(SSL* ssl, int fd) {
+  BIO* bio = BIO_new(Method());
+  if (bio == nullptr) return false;
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+  SSL_set_bio(ssl, bio, bio);  // one reference serves both directions
+  return true;
+}
+
+}  // namespace velka
