@@ -11,3 +11,7 @@ velka_test(payment_test SOURCES integration/payment_test.cc LIBS velka_test_shop
 set_tests_properties(payment_test PROPERTIES RESOURCE_LOCK velka_agent)
 velka_test(payment_faults_test SOURCES integration/payment_faults_test.cc LIBS velka_test_shop)
 set_tests_properties(payment_faults_test PROPERTIES RESOURCE_LOCK velka_agent)
+velka_test(tls_channel_test SOURCES integration/tls_channel_test.cc
+           LIBS velka_test_shop velka_nfc_core velka_sim_testing)
+target_compile_options(tls_channel_test PRIVATE -Wno-deprecated-declarations)
+set_tests_properties(tls_channel_test PROPERTIES RESOURCE_LOCK velka_agent)

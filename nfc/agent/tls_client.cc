@@ -237,7 +237,12 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
 
 void CTLSClient::SSL_ResourceFree() {
   g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_ResourceFree] Start !!");
-  if (m_pSSL != nullptr) SSL_free(m_pSSL);  // no closing handshake: the reset below ends it
+  if (m_pSSL != nullptr) {
+    // No closing handshake goes out (the reset below ends the connection), but the session is
+    // marked as closed on purpose so that its ticket stays good for the next connection.
+    SSL_set_shutdown(m_pSSL, SSL_SENT_SHUTDOWN);
+    SSL_free(m_pSSL);
+  }
   CloseSocket();
   if (m_pCert != nullptr) X509_free(m_pCert);
   m_pSSL = nullptr;
