@@ -67,6 +67,8 @@ Layer& L();
 bool IsLocal(HWND hwnd);
 std::shared_ptr<Window> FindLocal(HWND hwnd);
 std::string Folder();
+// The folder this copy announces its windows in; empty while it does not.
+std::string AnnounceFolder();
 // Ends a window's timers and modal runs and withdraws its announcement (it is already out of the
 // table).
 void ReleaseWindow(Window& win);

@@ -123,6 +123,12 @@ std::string Folder() {
   return l.dir;
 }
 
+std::string AnnounceFolder() {
+  Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.ipc_mu);
+  return l.announce ? l.dir : std::string();
+}
+
 // Takes this copy's number and starts listening, once, when the first window is made.
 void EnsureIpc() {
   Layer& l = L();
@@ -202,11 +208,7 @@ void ReleaseWindow(Window& win) {
     run->ended.store(true, std::memory_order_release);
     g_main_context_wakeup(run->context);
   }
-  std::string dir;
-  {
-    std::lock_guard<std::mutex> lock(L().ipc_mu);
-    if (L().announce) dir = L().dir;
-  }
+  std::string dir = AnnounceFolder();
   if (!dir.empty()) RemoveEntry(dir, win.hwnd);
 }
 
@@ -256,11 +258,7 @@ HWND CreateWindow(const char* class_name, void* create_param) {
     DestroyWindow(win->hwnd);
     return 0;
   }
-  std::string dir;
-  {
-    std::lock_guard<std::mutex> lock(l.ipc_mu);
-    if (l.announce) dir = l.dir;
-  }
+  std::string dir = mi::AnnounceFolder();
   if (!dir.empty() && IsWindow(win->hwnd)) mi::WriteEntry(dir, win->hwnd, win->class_name);
   return win->hwnd;
 }
@@ -486,6 +484,7 @@ void ShutdownMessageLayer() {
     }
   }
   for (auto& queue : queues) queue->DetachSource();
+  mi::ForgetThreadEnds();
   if (!dir.empty()) mi::RemoveCopyFiles(dir, getpid(), copy);
   if (lock_fd >= 0) close(lock_fd);
 }

@@ -130,9 +130,11 @@ void PostQuitMessage(int code);
 // The runtime folder this copy uses; empty when there is none usable (then windows stay local).
 std::string RuntimeFolder();
 
-// Withdraws this copy from other processes: stops listening, removes its announcements and files,
-// and detaches its sources from every context. Runs at unload and at process end; windows keep
-// working inside the process afterwards. REQUIRES: no window procedure of this copy running.
+// Withdraws this copy: stops listening, removes its announcements and files, detaches its sources
+// and timers from every context and lets the end of a thread no longer call into it, so the code
+// of an unloaded library is never reached again. Runs by itself when the library or program that
+// holds this copy is unloaded or ends. Afterwards only a SendMessage on a window's own thread
+// still reaches it. REQUIRES: no window procedure of this copy running.
 void ShutdownMessageLayer();
 
 }  // namespace platform

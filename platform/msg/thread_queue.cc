@@ -2,6 +2,7 @@
 #include "platform/msg/thread_queue.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -33,14 +34,21 @@ gboolean DispatchQueueSource(GSource* source, GSourceFunc, gpointer) {
 GSourceFuncs kQueueSourceFuncs = {nullptr, nullptr, DispatchQueueSource, nullptr, nullptr, nullptr};
 
 // The queue of a thread lives as long as the thread (or longer, while senders hold it). At the
-// thread's end its windows go and its waiting senders are answered.
-struct QueueHolder {
-  std::shared_ptr<ThreadQueue> queue;
-  ~QueueHolder() {
-    if (queue) queue->Close();
-  }
-};
-thread_local QueueHolder tls_queue;
+// thread's end its windows go and its waiting senders are answered. A pthread key does that rather
+// than a thread_local object with a destructor, which would keep the library that holds this copy
+// from ever being unloaded; the key is deleted when the copy shuts down.
+std::mutex g_key_mu;
+pthread_key_t g_queue_key;
+bool g_key_made = false;
+bool g_key_deleted = false;
+thread_local ThreadQueue* tls_queue = nullptr;
+
+void QueueThreadEnded(void* holder) {
+  auto* queue = static_cast<std::shared_ptr<ThreadQueue>*>(holder);
+  tls_queue = nullptr;
+  (*queue)->Close();
+  delete queue;
+}
 
 }  // namespace
 
@@ -56,11 +64,31 @@ int64_t NowMs() {
 }
 
 std::shared_ptr<ThreadQueue> CurrentQueue(bool create) {
-  if (!tls_queue.queue && create) {
-    tls_queue.queue = std::make_shared<ThreadQueue>();
-    RegisterQueue(tls_queue.queue);
+  if (tls_queue != nullptr) return tls_queue->shared_from_this();
+  if (!create) return nullptr;
+  auto queue = std::make_shared<ThreadQueue>();
+  {
+    std::lock_guard<std::mutex> lock(g_key_mu);
+    if (!g_key_made && !g_key_deleted) {
+      g_key_made = pthread_key_create(&g_queue_key, QueueThreadEnded) == 0;
+    }
+    // After the copy's shut-down the queue simply stays for the rest of the process.
+    if (g_key_made) {
+      pthread_setspecific(g_queue_key, new std::shared_ptr<ThreadQueue>(queue));
+    } else {
+      new std::shared_ptr<ThreadQueue>(queue);
+    }
   }
-  return tls_queue.queue;
+  tls_queue = queue.get();
+  RegisterQueue(queue);
+  return queue;
+}
+
+void ForgetThreadEnds() {
+  std::lock_guard<std::mutex> lock(g_key_mu);
+  if (g_key_made) pthread_key_delete(g_queue_key);
+  g_key_made = false;
+  g_key_deleted = true;
 }
 
 ThreadQueue::ThreadQueue() : tid_(CurrentTid()) {

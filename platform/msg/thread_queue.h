@@ -54,7 +54,7 @@ struct PostedMessage {
   LPARAM lparam;
 };
 
-class ThreadQueue {
+class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
  public:
   ThreadQueue();
   ~ThreadQueue();
@@ -116,6 +116,8 @@ class ThreadQueue {
 
 // The calling thread's queue in this copy; created on first use when `create`.
 std::shared_ptr<ThreadQueue> CurrentQueue(bool create);
+// The copy shuts down: the end of a thread no longer calls into it (its code may be unmapped).
+void ForgetThreadEnds();
 
 // Completes a sent message: wakes the sender here, or answers the other process.
 void Complete(SentMessage& message, LRESULT result);

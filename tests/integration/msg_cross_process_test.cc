@@ -3,6 +3,7 @@
 // dies or hangs, entries of a killed process, and a peer of another user.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -310,6 +311,31 @@ TEST(MsgTwoCopies, ThreadsOfTwoCopiesSendToEachOther) {
 
   b.end_modal(lib_hwnd, 0);
   lib_thread.join();
+}
+
+TEST(MsgTwoCopies, UnloadedCopyLeavesNothingBehind) {
+  // A copy of its own (a library loaded, used on the host's thread and unloaded again).
+  std::string path = fs::path(kRuntimeDir).parent_path() / "unloadable_copy.so";
+  fs::copy_file(MSG_SECOND_COPY_PATH, path, fs::copy_options::overwrite_existing);
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto create = reinterpret_cast<HWND (*)(const char*)>(dlsym(lib, "SecondCopyCreate"));
+  auto send = reinterpret_cast<LRESULT (*)(HWND, const char*)>(dlsym(lib, "SecondCopySend"));
+  ASSERT_TRUE(create != nullptr && send != nullptr);
+  HWND hwnd = create("UnloadedLib");  // on this thread, served by its main context
+  ASSERT_NE(hwnd, 0u);
+  ASSERT_TRUE(platform::RegisterWindowClass("HostOfUnload", HostProc));
+  msg_test::WindowThread host("HostOfUnload");
+  EXPECT_EQ(send(host.hwnd(), "bye"), 99) << "its thread waits and is served";
+  EXPECT_EQ(platform::FindWindow("unloadedlib"), hwnd);
+
+  EXPECT_EQ(dlclose(lib), 0);
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "really unloaded";
+  EXPECT_EQ(platform::FindWindow("UnloadedLib"), 0u) << "its announcements went with it";
+  EXPECT_FALSE(platform::IsWindow(hwnd));
+  // The host's loop goes on without the unloaded copy's sources.
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+  fs::remove(path);
 }
 
 TEST(MsgCrossProcess, PeerOfAnotherUserIsRefused) {
