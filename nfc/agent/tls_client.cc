@@ -209,7 +209,7 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] connect Success.");
 
   velka::AttachSocket(m_pSSL, m_nSocket);
-  if (resume_ != nullptr && resume_target_ == m_strHost + ":" + std::to_string(m_nPort))
+  if (resumption_ && resume_ != nullptr && resume_target_ == m_strHost + ":" + std::to_string(m_nPort))
     SSL_set_session(m_pSSL, resume_);
   int rc = SSL_connect(m_pSSL);
   if (rc != 1) {

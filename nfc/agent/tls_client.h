@@ -74,6 +74,8 @@ class CTLSClient {
   const std::string& host() const { return m_strHost; }
   uint16_t port() const { return m_nPort; }
   const std::string& path() const { return m_strPath; }
+  // Offering the kept session to a reconnect (on by default); off only to measure full handshakes.
+  void set_session_resumption(bool on) { resumption_ = on; }
   // True when the last handshake resumed an earlier session.
   bool last_session_reused() const { return last_reused_; }
 
@@ -110,6 +112,7 @@ class CTLSClient {
   SSL_SESSION* resume_ = nullptr;
   std::string resume_target_;  // host:port the kept session belongs to
   bool last_reused_ = false;
+  bool resumption_ = true;
 };
 
 }  // namespace nfc
