@@ -1,0 +1,17 @@
+// Draws one row of the picture table with cairo and Pango (build-time tool only).
+#ifndef VELKA_RESOURCES_PICTURES_PICTURE_RENDER_H_
+#define VELKA_RESOURCES_PICTURES_PICTURE_RENDER_H_
+
+#include <cairo.h>
+
+#include "resources/pictures/picture_table.h"
+
+namespace pictures {
+
+// Paints `spec` into `cr`, whose origin is the picture's top-left corner and whose clip covers
+// spec.width x spec.height. Every pixel is painted (a JPG has no transparency).
+void RenderPicture(const PictureSpec& spec, cairo_t* cr);
+
+}  // namespace pictures
+
+#endif  // VELKA_RESOURCES_PICTURES_PICTURE_RENDER_H_

@@ -1,0 +1,328 @@
+// ObjDialog: window making, modal run, background, drag and z-order; see obj_dialog.h.
+#include "ui/obj_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+#include "common/log/simple_log.h"
+#include "ui/gtk_env.h"
+#include "ui/skin_control.h"
+
+// The GTK signal handlers of the dialog's window; a friend, so they reach the private state.
+class ObjDialogView {
+ public:
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+    auto* d = static_cast<ObjDialog*>(self);
+    // The window's own background is erased by GTK first; the picture goes on top, unscaled.
+    d->background_.Draw(cr, 0, 0);
+    return FALSE;
+  }
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<ObjDialog*>(self)->OnCancel();
+    return TRUE;  // the dialog decides when its window goes
+  }
+
+  static gboolean OnButtonPress(GtkWidget* window, GdkEventButton* event, gpointer self) {
+    auto* d = static_cast<ObjDialog*>(self);
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &ox, &oy);
+    d->press_root_x_ = static_cast<int>(event->x_root);
+    d->press_root_y_ = static_cast<int>(event->y_root);
+    d->press_time_ = event->time;
+    d->OnLButtonDown(static_cast<int>(event->x_root) - ox, static_cast<int>(event->y_root) - oy);
+    return TRUE;
+  }
+
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* d = static_cast<ObjDialog*>(self);
+    DialogKey key;
+    key.keyval = event->keyval;
+    key.unicode = gdk_keyval_to_unicode(event->keyval);
+    key.vk = VirtualKey(event->keyval);
+    if (d->PreTranslateKey(key)) return TRUE;
+    if (key.unicode >= 0x20 && key.unicode != 0x7F && d->OnChar(key.unicode)) return TRUE;
+    if (key.vk == 13) {
+      d->OnOK();
+      return TRUE;
+    }
+    if (key.vk == 27) {
+      d->OnCancel();
+      return TRUE;
+    }
+    return FALSE;  // on to the focused control
+  }
+
+  static int VirtualKey(unsigned kv) {
+    switch (kv) {
+      case GDK_KEY_Tab:
+      case GDK_KEY_ISO_Left_Tab:
+        return 9;
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+        return 13;
+      case GDK_KEY_Escape:
+        return 27;
+      case GDK_KEY_space:
+        return 32;
+      default:
+        break;
+    }
+    if (kv >= GDK_KEY_0 && kv <= GDK_KEY_9) return '0' + static_cast<int>(kv - GDK_KEY_0);
+    if (kv >= GDK_KEY_KP_0 && kv <= GDK_KEY_KP_9) return 96 + static_cast<int>(kv - GDK_KEY_KP_0);
+    if (kv >= GDK_KEY_a && kv <= GDK_KEY_z) return 'A' + static_cast<int>(kv - GDK_KEY_a);
+    if (kv >= GDK_KEY_A && kv <= GDK_KEY_Z) return 'A' + static_cast<int>(kv - GDK_KEY_A);
+    return 0;
+  }
+};
+
+ObjDialog::ObjDialog(std::string class_name)
+    : class_name_(std::move(class_name)), alive_(std::make_shared<ObjDialog*>(this)) {}
+
+ObjDialog::~ObjDialog() {
+  alive_.reset();
+  if (open_) TearDown();
+}
+
+LRESULT ObjDialog::HandleProc(void* self, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return static_cast<ObjDialog*>(self)->WindowProc(msg, wparam, lparam);
+}
+
+bool ObjDialog::MakeWindow(ObjDialog* owner) {
+  if (!invisible_ && !ui::EnsureGtk()) return false;
+  if (!handle_.Create(class_name_, this, &ObjDialog::HandleProc)) {
+    g_Log.WriteLog(LOG_WARN, "[ObjDialog::MakeWindow] no window handle for class [%s]",
+                   class_name_.c_str());
+    return false;
+  }
+  open_ = true;
+  ended_ = false;
+  if (!invisible_) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_title(GTK_WINDOW(window_), ui::ToGtk(title_).c_str());
+    if (owner && owner->window_) {
+      gtk_window_set_transient_for(GTK_WINDOW(window_), GTK_WINDOW(owner->window_));
+    }
+    fixed_ = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(fixed_, "draw", G_CALLBACK(ObjDialogView::OnDraw), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(ObjDialogView::OnDelete), this);
+    g_signal_connect(window_, "button-press-event", G_CALLBACK(ObjDialogView::OnButtonPress),
+                     this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(ObjDialogView::OnKeyPress), this);
+    if (size_w_ > 0) SetWindowSize(size_w_, size_h_);
+    if (pos_x_ >= 0) gtk_window_move(GTK_WINDOW(window_), pos_x_, pos_y_);
+    if (topmost_) gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+    if (modal_) gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  }
+  OnInitDialog();
+  if (window_ && open_ && !ended_) {
+    gtk_widget_show_all(window_);
+    // Controls hidden before the window appeared stay hidden.
+    for (SkinControl* c : controls_) c->ShowWindow(c->IsWindowVisible());
+    if (center_) CenterWindow();
+  }
+  return true;
+}
+
+void ObjDialog::TearDown() {
+  if (!open_) return;
+  OnDestroy();
+  for (SkinControl* c : controls_) c->Detach();
+  controls_.clear();
+  if (window_) {
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+    window_ = nullptr;
+    fixed_ = nullptr;
+  }
+  handle_.Destroy();
+  background_ = ui::Picture();
+  open_ = false;
+  modal_ = false;
+}
+
+int ObjDialog::DoModal(ObjDialog* owner) {
+  if (open_) {
+    g_Log.WriteLog(LOG_INFO, "Dialog Duplicate!! ignore");
+    return -1;
+  }
+  modal_ = true;
+  if (!MakeWindow(owner)) {
+    modal_ = false;
+    g_Log.WriteLog(LOG_WARN, "[ObjDialog::DoModal] the window could not be made; closed");
+    return IDCANCEL;
+  }
+  const int code = ended_ ? end_code_ : handle_.RunModal();
+  TearDown();
+  return code;
+}
+
+bool ObjDialog::Create(ObjDialog* owner) {
+  if (open_) {
+    g_Log.WriteLog(LOG_INFO, "Dialog Duplicate!! ignore");
+    return false;
+  }
+  if (!MakeWindow(owner)) {
+    g_Log.WriteLog(LOG_WARN, "[ObjDialog::Create] the window could not be made");
+    return false;
+  }
+  return true;
+}
+
+void ObjDialog::DestroyWindow() {
+  if (!open_) return;
+  if (modal_) {
+    EndDialog(-1);  // DoModal takes the window down when its run returns
+    return;
+  }
+  TearDown();
+}
+
+void ObjDialog::EndDialog(int code) {
+  if (!open_) return;
+  ended_ = true;
+  end_code_ = code;
+  if (modal_) {
+    handle_.EndModal(code);
+  } else if (window_) {
+    gtk_widget_hide(window_);
+  }
+}
+
+bool ObjDialog::OnInitDialog() {
+  handle_.Post(WM_OBJDLG_TOP, 0, 0);
+  return true;
+}
+
+void ObjDialog::OnCommand(int id) {
+  if (id == IDOK) OnOK();
+  if (id == IDCANCEL) OnCancel();
+}
+
+void ObjDialog::OnLButtonDown(int, int) {
+  if (!m_bDragEnabled || !window_) return;
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, press_root_x_, press_root_y_, press_time_);
+}
+
+LRESULT ObjDialog::WindowProc(UINT msg, WPARAM, LPARAM) {
+  switch (msg) {
+    case WM_OBJDLG_TOP:
+      BringToTop();
+      return 0;
+    case WM_OBJDLG_NOTOPMOST:
+      SetTopMost(false);
+      return 0;
+    case WM_CLOSE:
+      OnCancel();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool ObjDialog::SetBackground(int number) {
+  ui::Picture picture = ui::Picture::Load(number);
+  background_ = picture;
+  if (fixed_) gtk_widget_queue_draw(window_);
+  if (picture.empty()) {
+    g_Log.WriteLog(LOG_WARN, "[ObjDialog::SetBackground] picture %d missing", number);
+    return false;
+  }
+  return true;
+}
+
+void ObjDialog::RedrawChildArea(SkinControl* child) {
+  if (!fixed_ || !child) return;
+  int x, y, w, h;
+  child->GetRect(&x, &y, &w, &h);
+  // Two pixels more on every side cover a control's frame (the edit's border).
+  gtk_widget_queue_draw_area(fixed_, x - 2, y - 2, w + 4, h + 4);
+  child->Invalidate();
+}
+
+void ObjDialog::SetWindowSize(int width, int height) {
+  size_w_ = width;
+  size_h_ = height;
+  if (!window_) return;
+  gtk_widget_set_size_request(fixed_, width, height);
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+  gtk_widget_queue_draw(window_);
+}
+
+void ObjDialog::MoveWindow(int x, int y) {
+  pos_x_ = x;
+  pos_y_ = y;
+  center_ = false;
+  if (window_) gtk_window_move(GTK_WINDOW(window_), x, y);
+}
+
+void ObjDialog::CenterWindow() {
+  center_ = true;
+  if (!window_) return;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int w = size_w_, h = size_h_;
+  if (w <= 0) gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+  pos_x_ = area.x + std::max(0, (area.width - w) / 2);
+  pos_y_ = area.y + std::max(0, (area.height - h) / 2);
+  gtk_window_move(GTK_WINDOW(window_), pos_x_, pos_y_);
+}
+
+bool ObjDialog::GetWindowRect(int* x, int* y, int* width, int* height) const {
+  if (!window_) return false;
+  gtk_window_get_position(GTK_WINDOW(window_), x, y);
+  gtk_window_get_size(GTK_WINDOW(window_), width, height);
+  return true;
+}
+
+void ObjDialog::ShowWindow(bool show) {
+  if (!window_) return;
+  if (show) {
+    gtk_widget_show(window_);
+  } else {
+    gtk_widget_hide(window_);
+  }
+}
+
+void ObjDialog::SetTopMost(bool topmost) {
+  topmost_ = topmost;
+  if (window_) gtk_window_set_keep_above(GTK_WINDOW(window_), topmost);
+}
+
+void ObjDialog::BringToTop() {
+  if (window_ && gtk_widget_get_visible(window_)) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void ObjDialog::SetWindowText(const std::string& cp949_title) {
+  title_ = cp949_title;
+  if (window_) gtk_window_set_title(GTK_WINDOW(window_), ui::ToGtk(title_).c_str());
+}
+
+void ObjDialog::AddControl(SkinControl* control, int id, int x, int y, int width, int height) {
+  if (std::find(controls_.begin(), controls_.end(), control) == controls_.end()) {
+    controls_.push_back(control);
+  }
+  control->Attach(this, id, x, y, width, height);
+}
+
+void ObjDialog::RemoveControl(SkinControl* control) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+SkinControl* ObjDialog::GetDlgItem(int id) const {
+  for (SkinControl* c : controls_) {
+    if (c->GetDlgCtrlID() == id) return c;
+  }
+  return nullptr;
+}
