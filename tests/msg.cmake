@@ -12,6 +12,10 @@ target_link_libraries(velka_job_for_tests PUBLIC velka_common velka_platform)
 add_executable(msg_peer integration/msg_helpers/msg_peer.cc)
 target_link_libraries(msg_peer PRIVATE velka_platform)
 
+# A host program in C on the layer's C face.
+add_executable(msg_c_host integration/msg_helpers/c_host.c)
+target_link_libraries(msg_c_host PRIVATE velka_platform)
+
 # A second copy of the message layer, loaded into the test process like the library's copy.
 add_library(msg_second_copy MODULE integration/msg_helpers/second_copy.cc)
 target_link_libraries(msg_second_copy PRIVATE velka_platform)
@@ -24,8 +28,9 @@ velka_test(msg_cross_process_test
            SOURCES integration/msg_cross_process_test.cc unit/msg_test_util.cc
            LIBS velka_platform ${CMAKE_DL_LIBS} LABELS msg integration)
 target_compile_definitions(msg_cross_process_test PRIVATE
-  MSG_PEER_PATH="$<TARGET_FILE:msg_peer>" MSG_SECOND_COPY_PATH="$<TARGET_FILE:msg_second_copy>")
-add_dependencies(msg_cross_process_test msg_peer msg_second_copy)
+  MSG_PEER_PATH="$<TARGET_FILE:msg_peer>" MSG_SECOND_COPY_PATH="$<TARGET_FILE:msg_second_copy>"
+  MSG_C_HOST_PATH="$<TARGET_FILE:msg_c_host>")
+add_dependencies(msg_cross_process_test msg_peer msg_second_copy msg_c_host)
 
 velka_test(thread_qrx_test SOURCES unit/thread_qrx_test.cc LIBS velka_common LABELS msg)
 velka_test(thread_proc_man_test SOURCES unit/thread_proc_man_test.cc LIBS velka_common LABELS msg)

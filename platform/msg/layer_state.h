@@ -49,7 +49,7 @@ struct Layer {
   std::mutex mu;
   std::map<std::string, WindowClass> classes;  // by lower-case name
   std::map<HWND, std::shared_ptr<Window>> windows;
-  std::vector<std::weak_ptr<ThreadQueue>> queues;
+  std::vector<std::shared_ptr<ThreadQueue>> queues;  // one per thread that used the copy
   uint32_t next_counter = 0;
 
   std::mutex ipc_mu;

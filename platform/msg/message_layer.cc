@@ -25,9 +25,11 @@ namespace mi = msg_internal;
 namespace msg_internal {
 
 Layer& L() {
-  // Never destroyed: window procedures and the threads of the host may still reach it while the
-  // process ends.
-  static Layer* layer = new Layer();
+  // Never destroyed, so window procedures and the host's threads may still reach it while the
+  // process ends; in static storage, so an unloaded copy leaves nothing on the heap once its
+  // shut-down has emptied it.
+  alignas(Layer) static unsigned char storage[sizeof(Layer)];
+  static Layer* layer = new (storage) Layer();
   return *layer;
 }
 
@@ -165,10 +167,20 @@ bool DeliverToWindow(ThreadQueue& owner, HWND hwnd, UINT msg, WPARAM wparam, LPA
 void RegisterQueue(const std::shared_ptr<ThreadQueue>& queue) {
   Layer& l = L();
   std::lock_guard<std::mutex> lock(l.mu);
-  l.queues.erase(std::remove_if(l.queues.begin(), l.queues.end(),
-                                [](const std::weak_ptr<ThreadQueue>& q) { return q.expired(); }),
-                 l.queues.end());
   l.queues.push_back(queue);
+}
+
+void ForgetQueue(ThreadQueue& queue) {
+  std::shared_ptr<ThreadQueue> gone;  // freed outside the lock
+  Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.mu);
+  for (auto it = l.queues.begin(); it != l.queues.end(); ++it) {
+    if (it->get() == &queue) {
+      gone = std::move(*it);
+      l.queues.erase(it);
+      break;
+    }
+  }
 }
 
 void DropThreadWindows(ThreadQueue& owner) {
@@ -458,32 +470,32 @@ void ShutdownMessageLayer() {
     server = std::move(l.server);
     if (l.announce) dir = l.dir;
     l.announce = false;
+    std::string().swap(l.dir);  // no folder from now on: windows stay local
+    l.folder_resolved = true;
     copy = l.copy.load();
     lock_fd = l.lock_fd;
     l.lock_fd = -1;
   }
   if (server) server->Stop();
-  std::vector<std::shared_ptr<mi::Window>> windows;
+  // Everything the copy owns leaves the table, to be freed here, outside the lock.
+  std::map<HWND, std::shared_ptr<mi::Window>> windows;
+  std::map<std::string, mi::WindowClass> classes;
   std::vector<std::shared_ptr<mi::ThreadQueue>> queues;
   {
     std::lock_guard<std::mutex> lock(l.mu);
-    for (auto& [hwnd, win] : l.windows) windows.push_back(win);
-    for (auto& q : l.queues) {
-      if (auto queue = q.lock()) queues.push_back(queue);
-    }
+    windows.swap(l.windows);
+    classes.swap(l.classes);
+    queues.swap(l.queues);
   }
-  for (auto& win : windows) {
-    std::map<UINT_PTR, GSource*> timers;
-    {
-      std::lock_guard<std::mutex> lock(l.mu);
-      timers.swap(win->timers);
-    }
-    for (auto& [id, source] : timers) {
+  for (auto& [hwnd, win] : windows) {
+    for (auto& [id, source] : win->timers) {
       g_source_destroy(source);
       g_source_unref(source);
     }
+    win->timers.clear();
   }
-  for (auto& queue : queues) queue->DetachSource();
+  // Senders still waiting get 0; the queues' sources leave their contexts.
+  for (auto& queue : queues) queue->Close();
   mi::ForgetThreadEnds();
   if (!dir.empty()) mi::RemoveCopyFiles(dir, getpid(), copy);
   if (lock_fd >= 0) close(lock_fd);

@@ -16,16 +16,25 @@ struct TimerData {
   UINT_PTR id;
 };
 
+// The timer's data is handed between threads inside GLib; reading and freeing it under the
+// layer's lock makes that hand-over plain to see (for the thread checker as well).
 gboolean TimerFired(gpointer data) {
-  auto* timer = static_cast<TimerData*>(data);
-  std::shared_ptr<mi::Window> win = mi::FindLocal(timer->hwnd);
+  TimerData timer{};
+  {
+    std::lock_guard<std::mutex> lock(mi::L().mu);
+    timer = *static_cast<TimerData*>(data);
+  }
+  std::shared_ptr<mi::Window> win = mi::FindLocal(timer.hwnd);
   if (win == nullptr) return G_SOURCE_REMOVE;
   LRESULT ignored = 0;
-  mi::DeliverToWindow(*win->owner, timer->hwnd, WM_TIMER, timer->id, 0, &ignored);
+  mi::DeliverToWindow(*win->owner, timer.hwnd, WM_TIMER, timer.id, 0, &ignored);
   return G_SOURCE_CONTINUE;
 }
 
-void FreeTimerData(gpointer data) { delete static_cast<TimerData*>(data); }
+void FreeTimerData(gpointer data) {
+  std::lock_guard<std::mutex> lock(mi::L().mu);
+  delete static_cast<TimerData*>(data);
+}
 
 // Runs the context until *ended; an end set from another thread wakes the context.
 void Iterate(GMainContext* context, bool push, const std::function<bool()>& ended) {
@@ -45,8 +54,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms) {
   g_source_set_name(source, "velka window timer");
   GSource* old = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mi::L().mu);
+    std::unique_lock<std::mutex> lock(mi::L().mu);
     if (mi::L().windows.count(hwnd) == 0) {  // destroyed meanwhile
+      lock.unlock();
       g_source_unref(source);
       return 0;
     }

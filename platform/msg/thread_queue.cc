@@ -33,21 +33,23 @@ gboolean DispatchQueueSource(GSource* source, GSourceFunc, gpointer) {
 
 GSourceFuncs kQueueSourceFuncs = {nullptr, nullptr, DispatchQueueSource, nullptr, nullptr, nullptr};
 
-// The queue of a thread lives as long as the thread (or longer, while senders hold it). At the
-// thread's end its windows go and its waiting senders are answered. A pthread key does that rather
-// than a thread_local object with a destructor, which would keep the library that holds this copy
-// from ever being unloaded; the key is deleted when the copy shuts down.
+// A thread's queue is owned by the copy's table of queues and lives until the thread ends (or
+// longer, while senders hold it); then its windows go and its waiting senders are answered. A
+// pthread key notices the end, rather than a thread_local object with a destructor, which would
+// keep the library that holds this copy from ever being unloaded. The copy's shut-down deletes the
+// key and lets go of every queue.
 std::mutex g_key_mu;
 pthread_key_t g_queue_key;
 bool g_key_made = false;
-bool g_key_deleted = false;
+std::atomic<bool> g_ended{false};
 thread_local ThreadQueue* tls_queue = nullptr;
 
-void QueueThreadEnded(void* holder) {
-  auto* queue = static_cast<std::shared_ptr<ThreadQueue>*>(holder);
+void QueueThreadEnded(void* value) {
+  auto* queue = static_cast<ThreadQueue*>(value);
   tls_queue = nullptr;
-  (*queue)->Close();
-  delete queue;
+  std::shared_ptr<ThreadQueue> keep = queue->shared_from_this();
+  keep->Close();
+  ForgetQueue(*keep);
 }
 
 }  // namespace
@@ -64,20 +66,15 @@ int64_t NowMs() {
 }
 
 std::shared_ptr<ThreadQueue> CurrentQueue(bool create) {
-  if (tls_queue != nullptr) return tls_queue->shared_from_this();
+  bool ended = g_ended.load(std::memory_order_acquire);
+  if (tls_queue != nullptr && !ended) return tls_queue->shared_from_this();
   if (!create) return nullptr;
   auto queue = std::make_shared<ThreadQueue>();
+  if (ended) return queue;  // after the shut-down: for this one call only
   {
     std::lock_guard<std::mutex> lock(g_key_mu);
-    if (!g_key_made && !g_key_deleted) {
-      g_key_made = pthread_key_create(&g_queue_key, QueueThreadEnded) == 0;
-    }
-    // After the copy's shut-down the queue simply stays for the rest of the process.
-    if (g_key_made) {
-      pthread_setspecific(g_queue_key, new std::shared_ptr<ThreadQueue>(queue));
-    } else {
-      new std::shared_ptr<ThreadQueue>(queue);
-    }
+    if (!g_key_made) g_key_made = pthread_key_create(&g_queue_key, QueueThreadEnded) == 0;
+    if (g_key_made) pthread_setspecific(g_queue_key, queue.get());
   }
   tls_queue = queue.get();
   RegisterQueue(queue);
@@ -86,9 +83,9 @@ std::shared_ptr<ThreadQueue> CurrentQueue(bool create) {
 
 void ForgetThreadEnds() {
   std::lock_guard<std::mutex> lock(g_key_mu);
+  g_ended.store(true, std::memory_order_release);
   if (g_key_made) pthread_key_delete(g_queue_key);
   g_key_made = false;
-  g_key_deleted = true;
 }
 
 ThreadQueue::ThreadQueue() : tid_(CurrentTid()) {

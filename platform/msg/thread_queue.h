@@ -85,7 +85,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   WaitEnd Wait(const std::function<bool()>& done, int extra_fd,
                const std::function<bool()>& on_extra, int64_t deadline_ms, int cancel_fd);
 
-  // The thread ends: waiting senders get 0, later messages are refused.
+  // The thread ends (or the copy shuts down): waiting senders get 0, later messages are refused,
+  // the source leaves its context. Any thread.
   void Close();
   // Detaches the source from the context (unload).
   void DetachSource();
@@ -114,7 +115,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   GSource* source_ = nullptr;
 };
 
-// The calling thread's queue in this copy; created on first use when `create`.
+// The calling thread's queue in this copy; created on first use when `create` (after the copy's
+// shut-down a new one each time).
 std::shared_ptr<ThreadQueue> CurrentQueue(bool create);
 // The copy shuts down: the end of a thread no longer calls into it (its code may be unmapped).
 void ForgetThreadEnds();
@@ -127,8 +129,10 @@ void WriteReply(int fd, LRESULT result);
 // `owner`; false when it does not.
 bool DeliverToWindow(ThreadQueue& owner, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                      LRESULT* result);
-// Provided by the window table: a thread's queue is created or ends.
+// Provided by the window table: a thread's queue is created (the table owns it), or its thread
+// ends (its windows go, the table lets go of it).
 void RegisterQueue(const std::shared_ptr<ThreadQueue>& queue);
+void ForgetQueue(ThreadQueue& queue);
 void DropThreadWindows(ThreadQueue& owner);
 
 }  // namespace platform::msg_internal

@@ -40,17 +40,17 @@ const std::string kRuntimeDir = msg_test::UseFreshRuntimeDir();
 // One run of the peer program with a pipe on its stdout.
 class Peer {
  public:
-  explicit Peer(std::vector<std::string> args) {
+  explicit Peer(std::vector<std::string> args, const char* program = MSG_PEER_PATH) {
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     std::vector<char*> argv;
-    args.insert(args.begin(), MSG_PEER_PATH);
+    args.insert(args.begin(), program);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, MSG_PEER_PATH, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out_ = fds[0];
@@ -151,6 +151,21 @@ TEST(MsgCrossProcess, CopyDataAndCloseReachAWindowFoundByClass) {
   EXPECT_FALSE(platform::IsWindow(hwnd));
   EXPECT_EQ(platform::FindWindow("VelkaPeer"), 0u);
   EXPECT_FALSE(FilesOfProcessLeft(pid));
+}
+
+TEST(MsgCrossProcess, HostProgramInC) {
+  Peer host({"CPosHost"}, MSG_C_HOST_PATH);
+  HWND hwnd = host.WaitReady();
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_EQ(platform::FindWindow("CPosHost"), hwnd);
+  char text[] = "CardDetect";
+  COPYDATASTRUCT cds{1001, sizeof text, text};
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1);
+  EXPECT_EQ(host.ReadLine(), "COPY 1001 CardDetect");
+  EXPECT_TRUE(platform::PostMessage(hwnd, WM_CLOSE, 0, 0));
+  int status = host.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "the loop ends with the code given to VelkaMsgQuit";
 }
 
 std::mutex g_host_mu;

@@ -9,6 +9,10 @@
 
 namespace {
 
+// The agent under its build name: product tests running at the same time stop every process
+// named Velka.exe.
+const std::string kAgent = sim::testing::AgentBuildPath();
+
 using sim::testing::AgentProcess;
 using sim::testing::AgentRequestBytes;
 using sim::testing::ReplyBody;
@@ -70,7 +74,7 @@ TEST(AgentFaults, EachKindShowsOnTheWire) {
       for (const auto& n : c.extra.getMemberNames()) f[n] = c.extra[n];
     }
     scenario["faults"].append(f);
-    ASSERT_TRUE(agent.Start(dir.path(), scenario));
+    ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
     auto ex = client.Send(agent.port(), "127.0.0.1", Request("Status", "T"), c.read_timeout_ms);
     ASSERT_TRUE(ex.connected) << ex.error;
     EXPECT_EQ(ex.closed, c.expect_closed);
@@ -99,7 +103,7 @@ TEST(AgentFaults, SplitReplyArrivesInManySmallRecords) {
   Json::Value f = Fault("Status", "split");
   f["bytes"] = 8;
   scenario["faults"].append(f);
-  ASSERT_TRUE(agent.Start(dir.path(), scenario));
+  ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
   TlsClient client(RootCa());
   auto ex = client.Send(agent.port(), "127.0.0.1", Request("Status", "S"));
   ASSERT_TRUE(ex.connected) << ex.error;
@@ -125,7 +129,7 @@ TEST(AgentFaults, ADroppedReplyKeepsItsEventForTheNextReconnect) {
   f["nth"].append(1);
   f["nth"].append(2);
   scenario["faults"].append(f);
-  ASSERT_TRUE(agent.Start(dir.path(), scenario));
+  ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
   TlsClient client(RootCa());
   auto event_of = [&](const char* cmd) {
     auto ex = client.Send(agent.port(), "127.0.0.1", Request(cmd, "P1"));
@@ -147,7 +151,7 @@ TEST(AgentFaults, CrashEndsTheProcessWithoutAnswer) {
   Json::Value f = Fault(nullptr, "crash");
   f["nth"] = 2;  // the second message of any command
   scenario["faults"].append(f);
-  ASSERT_TRUE(agent.Start(dir.path(), scenario));
+  ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
   TlsClient client(RootCa());
   EXPECT_FALSE(client.Send(agent.port(), "127.0.0.1", Request("Status", "1")).reply.empty());
   auto ex = client.Send(agent.port(), "127.0.0.1", Request("VelkaEnd", "2"));
@@ -162,7 +166,7 @@ TEST(AgentFaults, ExitAfterAnsweringNMessages) {
   AgentProcess agent;
   Json::Value scenario(Json::objectValue);
   scenario["exit_after"] = 2;
-  ASSERT_TRUE(agent.Start(dir.path(), scenario));
+  ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
   TlsClient client(RootCa());
   EXPECT_FALSE(client.Send(agent.port(), "127.0.0.1", Request("Status", "1")).reply.empty());
   EXPECT_FALSE(client.Send(agent.port(), "127.0.0.1", Request("Status", "2")).reply.empty());

@@ -19,6 +19,10 @@
 
 namespace {
 
+// The agent under its build name: product tests running at the same time stop every process
+// named Velka.exe.
+const std::string kAgent = sim::testing::AgentBuildPath();
+
 using sim::testing::AgentProcess;
 using sim::testing::AgentRequestBytes;
 using sim::testing::ReplyBody;
@@ -56,7 +60,8 @@ class AgentTest : public ::testing::Test {
     ASSERT_TRUE(client_.ok());
   }
   void StartAgent(const Json::Value& scenario, std::vector<std::string> extra = {}) {
-    ASSERT_TRUE(agent_.Start(dir_.path(), scenario, extra)) << "agent did not start";
+    ASSERT_TRUE(agent_.Start(dir_.path(), scenario, extra, kAgent)) << "agent did not start: "
+                                                            << agent_.error();
   }
   sim::testing::Exchange Send(const Json::Value& fields, int timeout_ms = 10000) {
     return client_.Send(agent_.port(), "127.0.0.1", AgentRequestBytes(Message(fields)),
@@ -116,7 +121,7 @@ TEST_F(AgentTest, StatusScriptFollowsTheScenario) {
     Json::Value scenario(Json::objectValue);
     scenario["status"] = c.status;
     scenario["trid"] = c.trid_mode;
-    ASSERT_TRUE(agent.Start(dir.path(), scenario));
+    ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
     for (size_t i = 0; i < c.expected_status.size(); ++i) {
       std::string trid = "20240101000000000_0000000" + std::to_string(i);
       auto ex = client_.Send(agent.port(), "127.0.0.1",
@@ -252,7 +257,7 @@ TEST_F(AgentTest, RegisterQueryWritesShopInfoOnlyWhenItSucceeds) {
     scenario["answers"]["VelkaRegisterQuery"]["ResMsg"] = "등록";
     scenario["shopinfo"]["registernumber"] = "2208112345";
     scenario["shopinfo"]["merchantName"] = "한글 상점";
-    ASSERT_TRUE(agent.Start(dir.path(), scenario));
+    ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
     auto ex = client_.Send(agent.port(), "127.0.0.1",
                            AgentRequestBytes(Message(
                                Fields({{"Cmd", "VelkaRegisterQuery"}, {"VelkaTRID", "R1"}}))));
@@ -403,7 +408,7 @@ TEST_F(AgentTest, StartedWithThePortAloneUsesItsFolderAndTheEnvironment) {
   sim::testing::ChildProcess process;
   for (int attempt = 0; attempt < 5; ++attempt) {
     uint16_t port = sim::PickFreePort();
-    ASSERT_TRUE(process.Start({sim::testing::AgentPath(), std::to_string(port)}, dir_.path(),
+    ASSERT_TRUE(process.Start({kAgent, std::to_string(port)}, dir_.path(),
                               {"VELKA_SIM_CERT_DIR=" + sim::testing::CertFolder()}));
     sim::testing::Exchange ex;
     sim::testing::WaitUntil(
@@ -439,7 +444,7 @@ TEST_F(AgentTest, EndsAfterItsTimeLimit) {
 TEST_F(AgentTest, RefusesToStartWhenTheScenarioSaysSo) {
   Json::Value scenario(Json::objectValue);
   scenario["refuse_start"] = true;
-  EXPECT_FALSE(agent_.Start(dir_.path(), scenario));
+  EXPECT_FALSE(agent_.Start(dir_.path(), scenario, {}, kAgent));
   EXPECT_EQ(agent_.process().WaitExit(10000), 3);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("agent.port")));
 }

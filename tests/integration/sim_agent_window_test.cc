@@ -20,6 +20,10 @@
 
 namespace {
 
+// The agent under its build name: product tests running at the same time stop every process
+// named Velka.exe.
+const std::string kAgent = sim::testing::AgentBuildPath();
+
 using sim::testing::AgentProcess;
 using sim::testing::TempDir;
 
@@ -69,7 +73,7 @@ class AgentWindowTest : public ::testing::Test {
 };
 
 TEST_F(AgentWindowTest, FoundByClassAndEndedByWmClose) {
-  ASSERT_TRUE(agent_.Start(dir_.path(), Json::Value()));
+  ASSERT_TRUE(agent_.Start(dir_.path(), Json::Value(), {}, kAgent)) << agent_.error();
   HWND window = 0;
   ASSERT_TRUE(sim::testing::WaitUntil(
       [&] {
@@ -98,7 +102,7 @@ TEST_F(AgentWindowTest, SendsCopyDataToTheSessionWindow) {
   Json::Value run(Json::objectValue);
   run["events"].append(event);
   scenario["runs"].append(run);
-  ASSERT_TRUE(agent_.Start(dir_.path(), scenario));
+  ASSERT_TRUE(agent_.Start(dir_.path(), scenario, {}, kAgent)) << agent_.error();
 
   char handle[32];
   std::snprintf(handle, sizeof handle, "%02llX", static_cast<unsigned long long>(session));
@@ -143,7 +147,7 @@ TEST_F(AgentWindowTest, CopyDataToAMissingWindowIsJournalledAsNotSent) {
   event["ResEvent"] = "CardDetect";
   event["copydata"][0]["dwData"] = 35000;
   scenario["runs"][0]["events"].append(event);
-  ASSERT_TRUE(agent_.Start(dir_.path(), scenario));
+  ASSERT_TRUE(agent_.Start(dir_.path(), scenario, {}, kAgent)) << agent_.error();
   sim::testing::TlsClient tls(sim::testing::CertFolder() + "/" + sim::kRootCaCert);
   for (const char* handle : {"", "XYZ", "1234000000AB"}) {
     SCOPED_TRACE(handle);

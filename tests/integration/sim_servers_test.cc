@@ -75,7 +75,7 @@ class ServersTest : public ::testing::Test {
     ASSERT_TRUE(sim::WriteFileAtomically(files_ + "/stdev/Velka_EXE/REAL/certadm.dll", "fb"));
   }
   void Start(const Json::Value& config, std::vector<std::string> extra = {}) {
-    ASSERT_TRUE(servers_.Start(dir_.path(), files_, config, extra));
+    ASSERT_TRUE(servers_.Start(dir_.path(), files_, config, extra)) << servers_.error();
   }
   Answer Https(const std::string& request, uint16_t port = 0, int timeout_ms = 10000) {
     auto ex = client_.Send(port ? port : servers_.https_port(), "localhost", request, timeout_ms);

@@ -68,6 +68,7 @@ TEST(CQRXThreadTest, StartStopAndRestart) {
   EXPECT_EQ(thread.GetThreadStatus(), CQRXThread::kCreated);
   ASSERT_EQ(thread.Start(&probe), 1);
   EXPECT_TRUE(Eventually([&] { return thread.GetThreadStatus() == CQRXThread::kRunning; }));
+  ASSERT_TRUE(Eventually([&] { return probe.runs.load() == 1; }));
   EXPECT_NE(thread.GetThreadId(), 0u);
 
   // Not started twice, and the user data is kept.
