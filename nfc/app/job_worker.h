@@ -49,7 +49,6 @@ class CJobWorker {
   // Sends one record to its window and returns when the host program has handled it.
   void OnSendCopyData(const ST_CMD_MSG& record);
 
-  int QueueCount() const { return m_JobQueue.GetCount(); }
   // The kernel's id of the current worker thread (0 when there is none).
   uint32_t WorkerThreadId() const;
 

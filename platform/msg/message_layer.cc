@@ -144,13 +144,15 @@ void EnsureIpc() {
     if (l.server->Start(SocketPath(dir, getpid(), copy), HandleIncoming)) {
       l.announce = true;
       ScanEntries(dir, getpid(), copy);  // sweeps what ended processes left behind
-    } else {
+    } else {  // cannot listen: give the number back
       l.server.reset();
+      RemoveCopyFiles(dir, getpid(), copy);
+      close(l.lock_fd);
+      l.lock_fd = -1;
+      copy = 0;
     }
   } else {
-    // No usable folder: the windows stay local. A number no claimed copy uses keeps the handles
-    // of this copy apart from the others' at least most of the time.
-    copy = 0;
+    copy = 0;  // no usable folder: the windows stay inside this copy
   }
   l.copy.store(copy, std::memory_order_release);
 }
@@ -430,7 +432,7 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
   for (;;) {
     if (self->Wait(done, -1, nullptr, deadline, cancel_fd) == mi::ThreadQueue::WaitEnd::kDone) {
       *result = message->result;
-      return true;
+      return message->handled;
     }
     int expected = mi::SentMessage::kQueued;
     if (message->state.compare_exchange_strong(expected, mi::SentMessage::kCancelled)) {

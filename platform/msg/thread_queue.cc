@@ -176,7 +176,8 @@ void ThreadQueue::ProcessSent() {
     int expected = SentMessage::kQueued;
     if (!message->state.compare_exchange_strong(expected, SentMessage::kTaken)) continue;
     LRESULT result = 0;
-    DeliverToWindow(*this, message->hwnd, message->msg, message->wparam, message->lparam, &result);
+    message->handled = DeliverToWindow(*this, message->hwnd, message->msg, message->wparam,
+                                       message->lparam, &result);
     Complete(*message, result);
   }
 }

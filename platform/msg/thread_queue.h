@@ -2,8 +2,8 @@
 // windows, the GLib source that hands them to that thread's context, and the wait of a thread that
 // is sending a message and must keep handling what is sent to its own windows meanwhile.
 //
-// Thread safety: Post, Send and Signal may be called from any thread. Everything else runs on the
-// queue's own thread (REQUIRES: IsCurrentThread()).
+// Thread safety: Post, Send, Signal and Close may be called from any thread. Everything else runs
+// on the queue's own thread (REQUIRES: IsCurrentThread()).
 #ifndef VELKA_PLATFORM_MSG_THREAD_QUEUE_H_
 #define VELKA_PLATFORM_MSG_THREAD_QUEUE_H_
 
@@ -37,7 +37,8 @@ struct SentMessage {
   WPARAM wparam = 0;
   LPARAM lparam = 0;
   std::atomic<int> state{kQueued};
-  LRESULT result = 0;  // written before state becomes kDone
+  LRESULT result = 0;    // written before state becomes kDone
+  bool handled = false;  // a procedure ran (not: the window or its thread was gone)
   // A sender in this copy, woken when the message is done.
   std::shared_ptr<ThreadQueue> waiter;
   // A sender in another process or copy: its bytes, the record the procedure sees, and the
@@ -88,9 +89,6 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // The thread ends (or the copy shuts down): waiting senders get 0, later messages are refused,
   // the source leaves its context. Any thread.
   void Close();
-  // Detaches the source from the context (unload).
-  void DetachSource();
-
   // RunMessageLoop's state (owner thread only).
   struct LoopRun {
     bool ended = false;
@@ -102,6 +100,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
  private:
   void Drain();
+  void DetachSource();
   bool HasWork();
 
   const pid_t tid_;

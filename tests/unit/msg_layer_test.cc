@@ -238,8 +238,11 @@ TEST_F(MsgLayerTest, OwnerThreadEndAnswersWaitingSendersWithZero) {
   });
   ASSERT_TRUE(msg_test::WaitFor([&] { return hwnd.load() != 0; }));
   std::atomic<int> answered{-1};
+  std::atomic<bool> handled{true};
   std::thread sender([&] {
-    answered = static_cast<int>(platform::SendMessage(hwnd, WM_USER + 5, 9, 0));
+    LRESULT r = -1;
+    handled = platform::SendMessageTimeout(hwnd, WM_USER + 5, 9, 0, platform::SendOptions{}, &r);
+    answered = static_cast<int>(r);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(answered.load(), -1) << "the sender waits for the owner";
@@ -247,6 +250,7 @@ TEST_F(MsgLayerTest, OwnerThreadEndAnswersWaitingSendersWithZero) {
   owner.join();
   sender.join();
   EXPECT_EQ(answered.load(), 0);
+  EXPECT_FALSE(handled.load()) << "not handled: the owner had ended";
   EXPECT_FALSE(platform::IsWindow(hwnd));
   EXPECT_TRUE(SeenCopy().empty()) << "nothing ran after the owner ended";
 }
