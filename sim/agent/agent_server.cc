@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 
@@ -53,9 +54,11 @@ void AgentServer::Stop() {
   if (stopping_.exchange(true)) return;
   if (listener_.valid()) ::shutdown(listener_.get(), SHUT_RDWR);
   if (accept_thread_.joinable()) accept_thread_.join();
-  std::unique_lock<std::mutex> lock(conn_mu_);
-  for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-  conn_cv_.wait(lock, [this] { return active_ == 0; });
+  {
+    std::lock_guard<std::mutex> lock(conn_mu_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  threads_.JoinAll();
 }
 
 void AgentServer::AcceptLoop() {
@@ -69,17 +72,15 @@ void AgentServer::AcceptLoop() {
     {
       std::lock_guard<std::mutex> lock(conn_mu_);
       if (stopping_) break;
-      ++active_;
       open_fds_.insert(fd.get());
     }
-    std::thread([this, f = std::move(fd)]() mutable {
-      int raw_fd = f.get();
-      Serve(std::move(f));
+    auto shared_fd = std::make_shared<UniqueFd>(std::move(fd));
+    threads_.Spawn([this, shared_fd] {
+      int raw_fd = shared_fd->get();
+      Serve(std::move(*shared_fd));
       std::lock_guard<std::mutex> lock(conn_mu_);
       open_fds_.erase(raw_fd);
-      --active_;
-      conn_cv_.notify_all();
-    }).detach();
+    });
   }
 }
 

@@ -9,7 +9,6 @@
 #define VELKA_SIM_AGENT_AGENT_SERVER_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -19,6 +18,7 @@
 #include "sim/agent/agent_window.h"
 #include "sim/agent/scenario.h"
 #include "sim/common/records.h"
+#include "sim/common/thread_set.h"
 #include "sim/common/tls.h"
 #include "sim/common/unique_fd.h"
 
@@ -67,9 +67,8 @@ class AgentServer {
   long long scenario_mtime_ns_ = -1;
 
   std::mutex conn_mu_;
-  std::condition_variable conn_cv_;
-  std::set<int> open_fds_;
-  int active_ = 0;
+  std::set<int> open_fds_;  // sockets being served, cut at Stop
+  ThreadSet threads_;
 };
 
 }  // namespace sim::agent

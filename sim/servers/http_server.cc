@@ -18,7 +18,7 @@ namespace {
 constexpr int kIoTimeoutMs = 10000;
 // More connections than this at once are closed at once: a runaway client must not exhaust
 // the process.
-constexpr int kMaxConnections = 128;
+constexpr size_t kMaxConnections = 128;
 
 }  // namespace
 
@@ -40,9 +40,11 @@ void HttpServer::Stop() {
   if (stopping_.exchange(true)) return;
   if (listener_.valid()) ::shutdown(listener_.get(), SHUT_RDWR);
   if (accept_thread_.joinable()) accept_thread_.join();
-  std::unique_lock<std::mutex> lock(conn_mu_);
-  for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-  conn_cv_.wait(lock, [this] { return active_ == 0; });
+  {
+    std::lock_guard<std::mutex> lock(conn_mu_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  threads_.JoinAll();
 }
 
 void HttpServer::AcceptLoop() {
@@ -56,22 +58,20 @@ void HttpServer::AcceptLoop() {
     {
       std::lock_guard<std::mutex> lock(conn_mu_);
       if (stopping_) break;
-      if (active_ >= kMaxConnections) {
+      if (threads_.running() >= kMaxConnections) {
         std::fprintf(stderr, "[velka-servers] %s: too many connections; one dropped\n",
                      name_.c_str());
         continue;
       }
-      ++active_;
       open_fds_.insert(fd.get());
     }
-    std::thread([this, f = std::move(fd)]() mutable {
-      int raw_fd = f.get();
-      Serve(std::move(f));
+    auto shared_fd = std::make_shared<UniqueFd>(std::move(fd));
+    threads_.Spawn([this, shared_fd] {
+      int raw_fd = shared_fd->get();
+      Serve(std::move(*shared_fd));
       std::lock_guard<std::mutex> lock(conn_mu_);
       open_fds_.erase(raw_fd);
-      --active_;
-      conn_cv_.notify_all();
-    }).detach();
+    });
   }
 }
 

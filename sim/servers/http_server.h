@@ -9,7 +9,6 @@
 #define VELKA_SIM_SERVERS_HTTP_SERVER_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "sim/common/records.h"
+#include "sim/common/thread_set.h"
 #include "sim/common/tls.h"
 #include "sim/servers/routes.h"
 
@@ -47,9 +47,8 @@ class HttpServer {
   std::atomic<int> seq_{0};
 
   std::mutex conn_mu_;
-  std::condition_variable conn_cv_;
-  std::set<int> open_fds_;
-  int active_ = 0;
+  std::set<int> open_fds_;  // sockets being served, cut at Stop
+  ThreadSet threads_;
 };
 
 }  // namespace sim::servers

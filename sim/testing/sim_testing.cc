@@ -31,11 +31,20 @@ std::string WriteScenarioLike(const std::string& path, const Json::Value& doc) {
   return path;
 }
 
+// Why a simulator did not come up: it ended (with its code) or never wrote its port file.
+std::string StartFailure(ChildProcess* process, bool port_file_seen) {
+  if (port_file_seen) return "its port file could not be read";
+  int code = process->WaitExit(0);
+  if (code != -1) return "it ended with code " + std::to_string(code);
+  return "it wrote no port file in time";
+}
+
 }  // namespace
 
 std::string CertToolPath() { return VELKA_SIM_CERT_TOOL; }
 std::string AgentPath() { return VELKA_SIM_AGENT; }
 std::string AgentV2Path() { return VELKA_SIM_AGENT_V2; }
+std::string AgentBuildPath() { return VELKA_SIM_AGENT_BUILD; }
 std::string ServersPath() { return VELKA_SIM_SERVERS; }
 std::string PrinterToolPath() { return VELKA_SIM_PRINTER_TOOL; }
 
@@ -224,7 +233,10 @@ std::string PlainSend(uint16_t port, const std::string& request, int read_timeou
 bool AgentProcess::Start(const std::string& dir, const Json::Value& scenario,
                          const std::vector<std::string>& extra_args, const std::string& program) {
   std::string certs = CertFolder();
-  if (certs.empty()) return false;
+  if (certs.empty()) {
+    error_ = "the certificate tool failed";
+    return false;
+  }
   std::string port_file = dir + "/agent.port";
   std::filesystem::remove(port_file);
   journal_ = dir + "/velka_agent_journal.jsonl";
@@ -237,13 +249,18 @@ bool AgentProcess::Start(const std::string& dir, const Json::Value& scenario,
     argv.push_back(WriteScenarioLike(dir + "/velka_scenario.json", scenario));
   }
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-  if (!process_.Start(argv, dir, env_)) return false;
-  bool up = WaitUntil(
-      [&] { return std::filesystem::exists(port_file) || !process_.running(); }, kStartTimeoutMs);
+  if (!process_.Start(argv, dir, env_)) {
+    error_ = "cannot start " + program;
+    return false;
+  }
+  WaitUntil([&] { return std::filesystem::exists(port_file) || !process_.running(); },
+            kStartTimeoutMs);
   std::string text;
-  if (!up || !ReadFile(port_file, &text)) return false;
-  port_ = static_cast<uint16_t>(std::atoi(text.c_str()));
-  return port_ != 0;
+  if (!ReadFile(port_file, &text) || (port_ = static_cast<uint16_t>(std::atoi(text.c_str()))) == 0) {
+    error_ = StartFailure(&process_, std::filesystem::exists(port_file));
+    return false;
+  }
+  return true;
 }
 
 std::vector<Json::Value> AgentProcess::Journal() const { return ReadJsonLines(journal_); }
@@ -259,7 +276,10 @@ std::vector<Json::Value> AgentProcess::Messages() const {
 bool ServersProcess::Start(const std::string& dir, const std::string& files_dir,
                            const Json::Value& config, const std::vector<std::string>& extra_args) {
   std::string certs = CertFolder();
-  if (certs.empty()) return false;
+  if (certs.empty()) {
+    error_ = "the certificate tool failed";
+    return false;
+  }
   std::string port_file = dir + "/servers.ports";
   std::filesystem::remove(port_file);
   record_ = dir + "/servers_record.jsonl";
@@ -272,12 +292,18 @@ bool ServersProcess::Start(const std::string& dir, const std::string& files_dir,
     argv.push_back(config_);
   }
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-  if (!process_.Start(argv, dir)) return false;
-  bool up = WaitUntil(
-      [&] { return std::filesystem::exists(port_file) || !process_.running(); }, kStartTimeoutMs);
+  if (!process_.Start(argv, dir)) {
+    error_ = "cannot start " + ServersPath();
+    return false;
+  }
+  WaitUntil([&] { return std::filesystem::exists(port_file) || !process_.running(); },
+            kStartTimeoutMs);
   std::string text;
   Json::Value ports;
-  if (!up || !ReadFile(port_file, &text) || !ParseJson(text, &ports, nullptr)) return false;
+  if (!ReadFile(port_file, &text) || !ParseJson(text, &ports, nullptr)) {
+    error_ = StartFailure(&process_, std::filesystem::exists(port_file));
+    return false;
+  }
   https_ = static_cast<uint16_t>(ports["https"].asUInt());
   fallback_ = static_cast<uint16_t>(ports["fallback"].asUInt());
   http_ = static_cast<uint16_t>(ports["http"].asUInt());

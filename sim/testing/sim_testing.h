@@ -24,6 +24,9 @@ namespace sim::testing {
 std::string CertToolPath();
 std::string AgentPath();    // <out>/Velka.exe, version 1.0.0.5
 std::string AgentV2Path();  // <out>/agent_v2/Velka.exe, version 1.0.1.0
+// The same agent under its build name. Tests of the simulator itself start this one, because
+// product tests running at the same time stop every process named Velka.exe.
+std::string AgentBuildPath();
 std::string ServersPath();
 std::string PrinterToolPath();
 
@@ -122,6 +125,8 @@ class AgentProcess {
   void set_env(std::vector<std::string> env) { env_ = std::move(env); }
   uint16_t port() const { return port_; }
   const std::string& journal_path() const { return journal_; }
+  // Why Start failed.
+  const std::string& error() const { return error_; }
   // The journal's message records (kind "message"), in order.
   std::vector<Json::Value> Messages() const;
   // Every journal record.
@@ -133,6 +138,7 @@ class AgentProcess {
   std::vector<std::string> env_;
   uint16_t port_ = 0;
   std::string journal_;
+  std::string error_;
 };
 
 // The simulated servers as a child process, serving `files_dir`, with `config` written to
@@ -145,6 +151,8 @@ class ServersProcess {
   uint16_t fallback_port() const { return fallback_; }
   uint16_t http_port() const { return http_; }
   const std::string& config_path() const { return config_; }
+  // Why Start failed.
+  const std::string& error() const { return error_; }
   std::vector<Json::Value> Records() const;
   ChildProcess& process() { return process_; }
 
@@ -153,6 +161,7 @@ class ServersProcess {
   uint16_t https_ = 0, fallback_ = 0, http_ = 0;
   std::string config_;
   std::string record_;
+  std::string error_;
 };
 
 }  // namespace sim::testing
