@@ -22,6 +22,9 @@ class NoDestructor {
   T& operator*() { return *get(); }
   T* operator->() { return get(); }
   T* get() { return std::launder(reinterpret_cast<T*>(storage_)); }
+  // Destroys the object for good: the end code of an unloading library, after which nothing may
+  // touch it again.
+  void Destroy() { get()->~T(); }
 
  private:
   alignas(T) unsigned char storage_[sizeof(T)];

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <mutex>
 
 namespace velka {
 namespace {
@@ -38,16 +37,21 @@ int Create(BIO* bio) {
   return 1;
 }
 
+// Freed with the module (a library that is unloaded takes its method table with it).
+struct MethodHolder {
+  MethodHolder() : method(BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velka socket")) {
+    BIO_meth_set_write(method, Write);
+    BIO_meth_set_read(method, Read);
+    BIO_meth_set_ctrl(method, Ctrl);
+    BIO_meth_set_create(method, Create);
+  }
+  ~MethodHolder() { BIO_meth_free(method); }
+  BIO_METHOD* method;
+};
+
 BIO_METHOD* Method() {
-  static BIO_METHOD* method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velka socket");
-    BIO_meth_set_write(m, Write);
-    BIO_meth_set_read(m, Read);
-    BIO_meth_set_ctrl(m, Ctrl);
-    BIO_meth_set_create(m, Create);
-    return m;
-  }();
-  return method;
+  static MethodHolder holder;
+  return holder.method;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@ namespace {
 
 __attribute__((constructor)) void VelkaNfcLoad() { nfc::App().InitInstance(); }
 
-__attribute__((destructor)) void VelkaNfcUnload() { nfc::App().ExitInstance(); }
+__attribute__((destructor)) void VelkaNfcUnload() {
+  nfc::App().ExitInstance();
+  nfc::DestroyApp();
+}
 
 }  // namespace

@@ -25,10 +25,14 @@ void AnchorSymbol() {}
 
 }  // namespace
 
-CNFCDLLApp& App() {
+NoDestructor<CNFCDLLApp>& AppStorage() {
   static NoDestructor<CNFCDLLApp> app;
-  return *app;
+  return app;
 }
+
+CNFCDLLApp& App() { return *AppStorage(); }
+
+void DestroyApp() { AppStorage().Destroy(); }
 
 CNFCDLLApp::CNFCDLLApp() : m_pStartProcess(std::make_unique<StartProcess>(&m_RequestClient)) {}
 CNFCDLLApp::~CNFCDLLApp() = default;

@@ -69,6 +69,9 @@ class CNFCDLLApp {
 
 // The one application object; exists from load to unload.
 CNFCDLLApp& App();
+// Destroys the application object at unload, after ExitInstance: its clients, contexts, worker and
+// process list go with it, so an unloaded library leaves nothing of ours on the heap.
+void DestroyApp();
 
 }  // namespace nfc
 
