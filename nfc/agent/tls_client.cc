@@ -1,18 +1,10 @@
 // One TLS connection per message; see tls_client.h.
 #include "nfc/agent/tls_client.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <glib.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
-#include <openssl/x509v3.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +14,7 @@
 
 #include "common/log/simple_log.h"
 #include "common/net/socket_bio.h"
+#include "common/net/tcp_connect.h"
 #include "common/thread/qrx_thread.h"
 #include "platform/codepage.h"
 #include "platform/msg/message_layer.h"
@@ -31,39 +24,10 @@ namespace {
 
 constexpr int kReadChunk = 30000;
 
-// A connection attempt without a time-out of its own still ends: a peer that never answers the
-// SYN must not hold the host program's thread.
-constexpr int kConnectBoundMs = 10000;
-
+// Where a context keeps the client it belongs to (for the new-session callback).
 int ClientIndex() {
   static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
   return index;
-}
-
-int64_t ChangeStamp(const std::string& folder) {
-  struct stat st {};
-  if (folder.empty() || stat(folder.c_str(), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-// Connects with a bound on the wait; the socket stays blocking afterwards.
-bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
-  int flags = fcntl(fd, F_GETFL, 0);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-  if (rc != 0 && errno == EINPROGRESS) {
-    pollfd p{fd, POLLOUT, 0};
-    int wait = timeout_ms > 0 && timeout_ms < kConnectBoundMs ? timeout_ms : kConnectBoundMs;
-    rc = poll(&p, 1, wait) == 1 ? 0 : -1;
-    if (rc == 0) {
-      int err = 0;
-      socklen_t len = sizeof err;
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-      rc = err == 0 ? 0 : -1;
-    }
-  }
-  fcntl(fd, F_SETFL, flags);
-  return rc == 0;
 }
 
 }  // namespace
@@ -74,7 +38,6 @@ CTLSClient::~CTLSClient() {
   StopReadThread();
   SSL_ResourceFree();
   if (resume_ != nullptr) SSL_SESSION_free(resume_);
-  if (m_pCTX != nullptr) SSL_CTX_free(m_pCTX);
 }
 
 bool CTLSClient::ParseTarget(const std::string& target) {
@@ -103,41 +66,23 @@ int CTLSClient::OnNewSession(SSL* ssl, SSL_SESSION* session) {
 }
 
 bool CTLSClient::EnsureContext() {
-  const int64_t stamp = ChangeStamp(trust_folder_);
-  if (m_pCTX != nullptr && stamp == trust_stamp_) return true;
-  if (m_pCTX != nullptr) {  // the trust folder changed (a root was installed): start afresh
-    SSL_CTX_free(m_pCTX);
-    m_pCTX = nullptr;
-    if (resume_ != nullptr) SSL_SESSION_free(resume_);
-    resume_ = nullptr;
-  }
-  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSLv23_client_method.");
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  bool fresh = false;
+  SSL_CTX* ctx = trust_.Context(&fresh);
   if (ctx == nullptr) {
     g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Unable to create a new SSL context structure");
     return false;
   }
-  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_CTX_new Success.");
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_default_verify_paths(ctx);
-  if (DIR* dir = trust_folder_.empty() ? nullptr : opendir(trust_folder_.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".crt") != 0) continue;
-      std::string file = trust_folder_ + "/" + name;
-      if (SSL_CTX_load_verify_locations(ctx, file.c_str(), nullptr) != 1) {
-        g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] trust file not usable [%s]", file.c_str());
-        ERR_clear_error();
-      }
-    }
-    closedir(dir);
+  if (fresh) {
+    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSLv23_client_method.");
+    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_CTX_new Success.");
+    // A new context (the trust changed) starts without a session to resume.
+    if (resume_ != nullptr) SSL_SESSION_free(resume_);
+    resume_ = nullptr;
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx, &CTLSClient::OnNewSession);
+    SSL_CTX_set_ex_data(ctx, ClientIndex(), this);
   }
-  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
-  SSL_CTX_sess_set_new_cb(ctx, &CTLSClient::OnNewSession);
-  SSL_CTX_set_ex_data(ctx, ClientIndex(), this);
   m_pCTX = ctx;
-  trust_stamp_ = stamp;
   return true;
 }
 
@@ -159,14 +104,7 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
     return 0;
   }
   // The peer must be the one we asked for: its address (the agent) or its host name.
-  X509_VERIFY_PARAM* param = SSL_get0_param(m_pSSL);
-  unsigned char ip[16];
-  if (inet_pton(AF_INET, m_strHost.c_str(), ip) == 1) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, m_strHost.c_str());
-  } else {
-    X509_VERIFY_PARAM_set1_host(param, m_strHost.c_str(), 0);
-    SSL_set_tlsext_host_name(m_pSSL, m_strHost.c_str());
-  }
+  velka::TlsTrust::ExpectPeer(m_pSSL, m_strHost);
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] WSAStartup Success.");
 
   m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -177,32 +115,22 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] socket Success.");
   if (timeout_ms > 0) {
-    timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    setsockopt(m_nSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    velka::SetTimeouts(m_nSocket, timeout_ms, 0);
     g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_SNDTIMEO set %d", timeout_ms);
-    setsockopt(m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    velka::SetTimeouts(m_nSocket, 0, timeout_ms);
     g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_RCVTIMEO set %d", timeout_ms);
   }
-  linger lg{1, 0};
-  setsockopt(m_nSocket, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  velka::SetLingerReset(m_nSocket);
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_LINGER Success.");
-  int one = 1;
-  setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  velka::SetNoDelay(m_nSocket);
 
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (m_strHost.empty() || getaddrinfo(m_strHost.c_str(), nullptr, &hints, &found) != 0 ||
-      found == nullptr) {
+  sockaddr_in addr{};
+  if (!velka::ResolveIPv4(m_strHost, m_nPort, &addr)) {
     g_Log.WriteLog(LOG_WARN, "%s", "[CTLSClient::SSL_Init] Error: Cannot resolve hostname");
     return 0;
   }
-  sockaddr_in addr = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] gethostbyname Success.");
-  addr.sin_port = htons(m_nPort);
-  if (!ConnectBounded(m_nSocket, addr, timeout_ms)) {
+  if (!velka::ConnectBounded(m_nSocket, addr, timeout_ms)) {
     g_Log.WriteLog(LOG_WARN, "%s [%d]", "[CTLSClient::SSL_Init] connect ERROR", m_nPort);
     return 0;
   }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/net/tls_trust.h"
 #include "platform/msg/msg_types.h"
 
 class CQRXThread;
@@ -69,7 +70,7 @@ class CTLSClient {
 
   // Folder whose *.crt files are trusted besides the system's roots (the package's root
   // certificate is installed there). Changing its content is noticed at the next connection.
-  void set_trust_folder(const std::string& folder) { trust_folder_ = folder; }
+  void set_trust_folder(const std::string& folder) { trust_.set_trust_folder(folder); }
 
   const std::string& host() const { return m_strHost; }
   uint16_t port() const { return m_nPort; }
@@ -104,11 +105,10 @@ class CTLSClient {
   std::string m_strPath;
   SSL* m_pSSL = nullptr;
   X509* m_pCert = nullptr;
-  SSL_CTX* m_pCTX = nullptr;  // kept across connections
+  SSL_CTX* m_pCTX = nullptr;  // owned by trust_, kept across connections
   int m_nSocket = -1;
 
-  std::string trust_folder_;
-  time_t trust_stamp_ = -1;  // change time of the trust folder when the context was built
+  velka::TlsTrust trust_;
   SSL_SESSION* resume_ = nullptr;
   std::string resume_target_;  // host:port the kept session belongs to
   bool last_reused_ = false;
