@@ -1,0 +1,325 @@
+// The HTTPS request client; see request_control.h.
+#include "common/net/request_control.h"
+
+#include <glib.h>
+#include <openssl/err.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "common/log/simple_log.h"
+#include "common/net/socket_bio.h"
+#include "common/net/tcp_connect.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
+
+namespace velka {
+namespace {
+
+constexpr std::size_t kFileRead = 30000;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+bool RequestControl::ParseAddress(const std::string& address, uint16_t default_port) {
+  m_nPort = 0;
+  m_strHost.clear();
+  m_strPath.clear();
+  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return false;
+  const char* host = g_uri_get_host(uri);
+  m_strHost = host != nullptr ? host : "";
+  const int port = g_uri_get_port(uri);
+  m_nPort = static_cast<uint16_t>(port > 0 ? port : default_port);
+  const char* path = g_uri_get_path(uri);
+  m_strPath = path != nullptr && path[0] != '\0' ? path : "/";
+  if (const char* query = g_uri_get_query(uri)) m_strPath += std::string("?") + query;
+  g_uri_unref(uri);
+  return !m_strHost.empty();
+}
+
+std::string RequestControl::JsonPost(const std::string& utf8_body) const {
+  return "POST " + m_strPath + " HTTP/1.0\r\nContent-Type: application/json\r\nHost: " + m_strHost +
+         "\r\nContent-Length: " + std::to_string(utf8_body.size()) + "\r\n\r\n" + utf8_body;
+}
+
+std::string RequestControl::TextGet(const std::string& utf8_body) const {
+  return "GET " + m_strPath +
+         " HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: " + m_strHost +
+         "\r\nContent-Length: " + std::to_string(utf8_body.size()) + "\r\n\r\n" + utf8_body;
+}
+
+std::string RequestControl::FileGet() const {
+  return "GET " + m_strPath +
+         " HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: " + m_strHost +
+         "\r\nContent-Length: 0\r\nConnection:Keep-Alive\r\n\r\n";
+}
+
+void RequestControl::Close() {
+  if (m_pSSL != nullptr) {
+    SSL_shutdown(m_pSSL);  // close_notify; the peer may already be gone
+    SSL_free(m_pSSL);
+    ERR_clear_error();
+  }
+  if (m_nSocket >= 0) close(m_nSocket);
+  if (m_pCert != nullptr) X509_free(m_pCert);
+  m_pSSL = nullptr;
+  m_nSocket = -1;
+  m_pCert = nullptr;
+}
+
+int RequestControl::SSL_Init(const std::string& address, int timeout) {
+  Close();
+  ParseAddress(address, 443);
+  if (OPENSSL_init_ssl(0, nullptr) != 1)
+    g_Log.WriteLog(LOG_WARN, "Could not initialize the OpenSSL library");
+  bool fresh = false;
+  SSL_CTX* ctx = trust_.Context(&fresh);
+  if (ctx == nullptr || (m_pSSL = SSL_new(ctx)) == nullptr) {
+    g_Log.WriteLog(LOG_WARN, "Unable to create a new SSL context structure");
+    return 0;
+  }
+  TlsTrust::ExpectPeer(m_pSSL, m_strHost);
+  m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_nSocket < 0) {
+    g_Log.WriteLog(LOG_WARN, "%s  %d", "socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
+    return 0;
+  }
+  const int timeout_ms = library() ? timeout * 1000 : timeout;
+  const bool linger = SetLingerReset(m_nSocket);
+  SetNoDelay(m_nSocket);
+  if (library()) {
+    g_Log.WriteLog(LOG_INFO, linger ? "setsocket opt SO_LINGER Success" : "setsocket opt SO_LINGER Error");
+    int one = 1;
+    bool reuse = setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
+    g_Log.WriteLog(LOG_INFO, reuse ? "setsocket opt SO_REUSEADDR Success" : "setsocket opt SO_REUSEADDR Error");
+  } else {
+    SetTimeouts(m_nSocket, timeout_ms, timeout_ms);
+  }
+  sockaddr_in addr{};
+  if (!ResolveIPv4(m_strHost, m_nPort, &addr)) {
+    g_Log.WriteLog(LOG_WARN, "Error: Cannot resolve hostname");
+    return 0;
+  }
+  if (!library()) g_Log.WriteLog(LOG_WARN, "%s %d", "port number: ", m_nPort);
+  if (!ConnectBounded(m_nSocket, addr, timeout_ms)) {
+    if (library()) g_Log.WriteLog(LOG_WARN, "%s [%d]", "connect ERROR", m_nPort);
+    else g_Log.WriteLog(LOG_WARN, "%d", errno);
+    return 0;
+  }
+  // Sends are bounded too: a server that stops reading never holds the caller.
+  SetTimeouts(m_nSocket, timeout_ms, timeout_ms);
+  AttachSocket(m_pSSL, m_nSocket);
+  const int rc = SSL_connect(m_pSSL);
+  if (rc != 1) {
+    if (library()) g_Log.WriteLog(LOG_WARN, "Error: Could not build a SSL session");
+    else g_Log.WriteLog(LOG_WARN, "%s, %d", "Error: Could not build a SSL session", rc);
+    const long verify = SSL_get_verify_result(m_pSSL);
+    if (verify != X509_V_OK) {
+      g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
+      g_Log.WriteLog(LOG_WARN, "server certificate refused : %s", X509_verify_cert_error_string(verify));
+    }
+    ERR_clear_error();
+    return 0;
+  }
+  m_pCert = SSL_get1_peer_certificate(m_pSSL);
+  if (m_pCert == nullptr || SSL_get_verify_result(m_pSSL) != X509_V_OK) {
+    g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
+    return 0;
+  }
+  return 1;
+}
+
+int RequestControl::WriteAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const int n = SSL_write(m_pSSL, bytes.data() + done, static_cast<int>(bytes.size() - done));
+    if (n <= 0) return done == 0 ? n : static_cast<int>(done);
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int>(done);
+}
+
+std::string RequestControl::ReadAll(std::size_t piece) {
+  std::string out;
+  std::string buf(piece, '\0');
+  for (;;) {
+    const int n = SSL_read(m_pSSL, buf.data(), static_cast<int>(piece));
+    if (n <= 0) break;
+    out.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ERR_clear_error();
+  return out;
+}
+
+int RequestControl::SSL_Post_SendOnly(const std::string& address, const std::string& body) {
+  if (SSL_Init(address, library() ? 20 : 1000) != 1) {
+    Close();
+    return 0;
+  }
+  const std::string request = JsonPost(platform::Cp949ToUtf8(body));
+  const int written = WriteAll(request);
+  if (!library()) g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d] %s", written, request.c_str());
+  Sleep(library() ? 20 : 100);
+  Close();
+  return 1;
+}
+
+int RequestControl::SSL_Request_Text(const std::string& address, const std::string& body,
+                                     std::string* text) {
+  if (SSL_Init(address, 10) != 1) {
+    Close();
+    return 0;
+  }
+  const std::string request = TextGet(platform::Cp949ToUtf8(body));
+  WriteAll(request);
+  g_Log.WriteLog(LOG_INFO, "전송 자료 : [%s]", request.c_str());
+  const std::string answer = ReadAll(10240);
+  Close();
+  const std::size_t at = answer.find("[COMMON]");
+  if (at == std::string::npos) g_Log.WriteLog(LOG_WARN, "Error: File내용이 없습니다.");
+  else *text = answer.substr(at);
+  return 1;
+}
+
+int RequestControl::SSL_Request(const std::string& address, const std::string& body,
+                                std::string* text) {
+  if (SSL_Init(address, 20000) != 1) {
+    Close();
+    return 0;
+  }
+  const int written = WriteAll(JsonPost(platform::Cp949ToUtf8(body)));
+  g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d]", written);
+  const std::string answer = ReadAll(10000);
+  Close();
+  const std::size_t at = answer.find("\r\n\r\n");
+  if (at != std::string::npos) *text = answer.substr(at + 4);
+  return 1;
+}
+
+int RequestControl::SSL_Request_File(const std::string& address, const std::string& local_path) {
+  if (library()) g_Log.WriteLog(LOG_INFO, "[RequestControl::SSL_Request_File] Start !!!");
+  if (SSL_Init(address, library() ? 10 : 5000) != 1) {
+    Close();
+    return 0;
+  }
+  WriteAll(FileGet());
+  std::string first(kFileRead, '\0');
+  const int n = SSL_read(m_pSSL, first.data(), static_cast<int>(kFileRead));
+  first.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  g_Log.WriteLog(library() ? LOG_TRACE : LOG_DEBUG, "bytes : %d buf : %s", n, first.c_str());
+  if (first.find("200 OK") == std::string::npos) {
+    g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!!");
+    Close();
+    return 0;
+  }
+  static const std::string kLength = "Content-Length:";
+  long content_length = 0;
+  std::size_t start = first.find(kLength), end = std::string::npos;
+  std::string length_text;
+  if (start != std::string::npos) {
+    end = first.find("\r\n", start);
+    length_text = first.substr(start + kLength.size(),
+                               end == std::string::npos ? std::string::npos : end - start - kLength.size());
+    content_length = strtol(length_text.c_str(), nullptr, 10);
+  }
+  g_Log.WriteLog(LOG_INFO, library() ? "nStartPos[%d] nEndPos[%d] strLen[%s] file[%d]" : "nStartPos[%d] nEndPos[%d] strLen[%s]",
+                 start == std::string::npos ? -1 : static_cast<int>(start),
+                 end == std::string::npos ? -1 : static_cast<int>(end), length_text.c_str(),
+                 static_cast<int>(content_length));
+  const std::size_t header_end = first.find("\r\n\r\n");
+  if (header_end == std::string::npos) {
+    g_Log.WriteLog(LOG_WARN, library() ? "비정상 자료 수신 (전체 길이 산정 오류 )!!" : "Header Length Error!!");
+    Close();
+    return 0;
+  }
+  g_Log.WriteLog(LOG_INFO, "수신 길이 계산 OK [%d]  [%d]", static_cast<int>(header_end),
+                 static_cast<int>(content_length));
+  // Only what the server announced is taken, and no more than a file of ours can be: a server
+  // that announces nonsense or sends without end never grows our buffer past that.
+  if (content_length < 0 || static_cast<std::size_t>(content_length) > max_file_bytes_) {
+    g_Log.WriteLog(LOG_WARN, "비정상 자료 수신 (전체 길이 산정 오류 )!!");
+    Close();
+    return 0;
+  }
+  const std::size_t total = header_end + 4 + static_cast<std::size_t>(content_length);
+  std::string received = first.substr(0, std::min(first.size(), total));
+  const bool in_first = received.size() >= total;
+  std::string buf(kFileRead, '\0');
+  while (received.size() < total) {
+    const int m = SSL_read(m_pSSL, buf.data(), static_cast<int>(kFileRead));
+    if (m <= 0) {
+      g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!! Total[%d]  nRcv[%d]", static_cast<int>(total),
+                     static_cast<int>(received.size()));
+      Close();
+      return 0;
+    }
+    received.append(buf.data(), std::min(static_cast<std::size_t>(m), total - received.size()));
+  }
+  g_Log.WriteLog(library() || in_first ? LOG_INFO : LOG_DEBUG,
+                 in_first ? "[out while]Rcv Completed Total[%d]  nRcv[%d]" : "Rcv Completed Total[%d]  nRcv[%d]",
+                 static_cast<int>(total), static_cast<int>(received.size()));
+  Close();
+  const std::string body = received.substr(total - static_cast<std::size_t>(content_length));
+  g_Log.WriteLog(LOG_INFO, "File Start[%d] [%d] [%d]", static_cast<int>(total - body.size()),
+                 static_cast<int>(received.size()), static_cast<int>(content_length));
+  g_Log.WriteLog(LOG_INFO, "File Create [%d]", static_cast<int>(content_length));
+  // Written whole or not at all: a reader never finds half a file.
+  return platform::ReplaceFileAtomically(local_path, body) == platform::IniStatus::kOk ? 1 : 0;
+}
+
+int RequestControl::Init_No_SSL(const std::string& address) {
+  Close();
+  g_Log.WriteLog(LOG_TRACE, "[RequestControl] SSL_Init Start >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
+  ParseAddress(address, 80);
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - WSAStartup Success");
+  m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_nSocket < 0) {
+    g_Log.WriteLog(LOG_WARN, "%s %d", "[RequestControl] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - socket Success");
+  SetTimeouts(m_nSocket, 0, 20);
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl] setsocket opt SO_RCVTIMEO Success");
+  SetLingerReset(m_nSocket);
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl] setsocket opt SO_LINGER Success");
+  sockaddr_in addr{};
+  if (!ResolveIPv4(m_strHost, m_nPort, &addr)) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl] Error: Cannot resolve hostname");
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - gethostbyname Success");
+  if (!ConnectBounded(m_nSocket, addr, 10000)) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl] connect ERROR");
+    return 0;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - connect Success");
+  g_Log.WriteLog(LOG_TRACE, "[RequestControl] SSL_Init End <<<<<<<<<<<<<<<<<<<<<<<<<<<<");
+  return 1;
+}
+
+int RequestControl::SendRequest_No_SSL_SendOnly(const std::string& address, const std::string& body) {
+  g_Log.WriteLog(LOG_TRACE, "[SendRequest_No_SSL_SendOnly] Start !!!");
+  if (Init_No_SSL(address) != 1) {
+    Close();
+    return 0;
+  }
+  const std::string request = JsonPost(platform::Cp949ToUtf8(body));
+  const ssize_t sent = send(m_nSocket, request.data(), request.size(), MSG_NOSIGNAL);
+  if (sent < 0) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl] [SendRequest_No_SSL_SendOnly] send Error");
+    Close();
+    return 0;
+  }
+  Sleep(20);
+  Close();
+  g_Log.WriteLog(LOG_TRACE, "[SendRequest_No_SSL_SendOnly] End !!!");
+  return 1;
+}
+
+}  // namespace velka

@@ -1,0 +1,85 @@
+// RequestControl: one HTTP request to one of the service's servers per operation. Each operation
+// opens its own connection (TLS, or plain TCP for the log service), sends the request in one write
+// and closes again; depending on the operation the answer is ignored, returned as text, or stored
+// as a file. Server certificates are verified, host name included, against the system's roots and
+// the package trust folder.
+//
+// The library and the console carry the same class with small differences (time-out units, log
+// lines, read sizes); the flavour given at construction selects them.
+//
+// Thread safety: an instance is used by one thread at a time.
+#ifndef VELKA_COMMON_NET_REQUEST_CONTROL_H_
+#define VELKA_COMMON_NET_REQUEST_CONTROL_H_
+
+#include <openssl/ssl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/net/tls_trust.h"
+
+namespace velka {
+
+class RequestControl {
+ public:
+  enum class Flavor { kLibrary, kConsole };
+
+  explicit RequestControl(Flavor flavor = Flavor::kLibrary) : flavor_(flavor) {}
+  virtual ~RequestControl() { Close(); }
+  RequestControl(const RequestControl&) = delete;
+  RequestControl& operator=(const RequestControl&) = delete;
+
+  void set_trust_folder(const std::string& folder) { trust_.set_trust_folder(folder); }
+  // Largest file SSL_Request_File accepts (an announced length above it is refused).
+  void set_max_file_bytes(std::size_t bytes) { max_file_bytes_ = bytes; }
+
+  // Opens a verified TLS connection; the receive time-out is in seconds (library) or
+  // milliseconds (console). 1 connected, 0 failed (the caller closes).
+  int SSL_Init(const std::string& address, int timeout);
+  // JSON post, answer not read. 1 once the request was handed to the connection.
+  int SSL_Post_SendOnly(const std::string& address, const std::string& body);
+  // Text get; `*text` becomes the answer from its first "[COMMON]" on (else unchanged). 1 when
+  // the connection was made.
+  int SSL_Request_Text(const std::string& address, const std::string& body, std::string* text);
+  // Downloads one file: written (created or truncated) only when the whole announced length
+  // arrived under a "200 OK" status. 1 written, 0 failed (nothing written).
+  int SSL_Request_File(const std::string& address, const std::string& local_path);
+  // Console: JSON post; `*text` becomes the answer's body (after the first blank line).
+  int SSL_Request(const std::string& address, const std::string& body, std::string* text);
+  // Plain TCP (the log service).
+  int Init_No_SSL(const std::string& address);
+  int SendRequest_No_SSL_SendOnly(const std::string& address, const std::string& body);
+  // Frees everything; safe at any time, also twice.
+  void Close();
+
+  // The request texts (body already UTF-8).
+  std::string JsonPost(const std::string& utf8_body) const;
+  std::string TextGet(const std::string& utf8_body) const;
+  std::string FileGet() const;
+
+  const std::string& host() const { return m_strHost; }
+  uint16_t port() const { return m_nPort; }
+  const std::string& path() const { return m_strPath; }
+
+ private:
+  bool ParseAddress(const std::string& address, uint16_t default_port);
+  int WriteAll(const std::string& bytes);
+  // Reads until the peer closes, a read fails or times out, in pieces of `piece` bytes.
+  std::string ReadAll(std::size_t piece);
+  bool library() const { return flavor_ == Flavor::kLibrary; }
+
+  Flavor flavor_;
+  uint16_t m_nPort = 0;
+  std::string m_strHost;
+  std::string m_strPath;
+  SSL* m_pSSL = nullptr;
+  int m_nSocket = -1;
+  X509* m_pCert = nullptr;
+  TlsTrust trust_;
+  std::size_t max_file_bytes_ = 256u * 1024u * 1024u;
+};
+
+}  // namespace velka
+
+#endif  // VELKA_COMMON_NET_REQUEST_CONTROL_H_
