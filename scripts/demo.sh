@@ -32,5 +32,5 @@ status=0
 log=$(ls -t "$shop"/Log/VelKaLog/*/POS_DLL_*.log | head -1)
 echo "--- the agent received: $(grep -c '"kind":"message"' "$VELKA_SIM_JOURNAL" 2>/dev/null || echo 0) messages ($VELKA_SIM_JOURNAL)"
 echo "--- last lines of $log"
-tail -n 6 "$log"
+tail -n 6 "$log" | iconv -f CP949 -t UTF-8 -c  # the log is CP949, like every text inside
 exit $status

@@ -10,6 +10,7 @@
 
 #include "common/thread/qrx_proc_man.h"
 #include "platform/ini_file.h"
+#include "tests/support/cp949.h"
 #include "tests/support/shop.h"
 
 using velka_test::Notification;
@@ -82,7 +83,7 @@ TEST_P(SessionFailure, EndsWithItsCode) {
   if (c.agent_stopped) EXPECT_FALSE(AgentRunning()) << "the agent is stopped after a broken session";
   if (std::string(c.name) == "AllEmpty") {
     EXPECT_EQ(shop.JournalOf("VelkaReConnect").size(), 4u) << "four reconnects, then the end";
-    EXPECT_NE(shop.Log().find("재연결 오류횟수 초과[4]"), std::string::npos);
+    EXPECT_NE(shop.Log().find(velka_test::K("재연결 오류횟수 초과[4]")), std::string::npos);
   }
 }
 
@@ -111,7 +112,7 @@ TEST(PaymentFaults, FourEmptyAnswersAreToleratedInAll) {
   EXPECT_STREQ(shop.Get("GetResCd"), "0");
   const std::string log = shop.Log();
   for (int n = 1; n <= 4; ++n)
-    EXPECT_NE(log.find("==========벨카 재연결 성공 (" + std::to_string(n) + ") !!==========="),
+    EXPECT_NE(log.find(velka_test::K("==========벨카 재연결 성공 (" + std::to_string(n) + ") !!===========")),
               std::string::npos) << n;
   ASSERT_EQ(shop.notifications().size(), 3u) << "each event exactly once";
   EXPECT_EQ(shop.notifications()[0].dwData, 35001u);
@@ -184,7 +185,7 @@ TEST(PaymentFaults, FirstStartFailsSecondOnTheOtherPortWorks) {
   close(blocker);
   EXPECT_STREQ(shop.Get("GetResCd"), "0") << shop.Log();
   EXPECT_EQ(platform::IniRead(shop.dir() + "/VELKA_ENV.ini", "COMMON", "TLS_PORT", ""), "32421");
-  EXPECT_NE(shop.Log().find("1차 실행 실패. 2차시도..."), std::string::npos);
+  EXPECT_NE(shop.Log().find(velka_test::K("1차 실행 실패. 2차시도...")), std::string::npos);
 }
 
 TEST(PaymentFaults, AStalledAgentNeverBlocksAFreshSession) {

@@ -9,6 +9,7 @@
 #include "common/log/simple_log.h"
 #include "platform/module_path.h"
 #include "sim/testing/sim_testing.h"
+#include "tests/support/cp949.h"
 #include "tests/support/temp_dir.h"
 
 using velka::RequestControl;
@@ -83,7 +84,7 @@ TEST_F(RequestControlTest, DownloadFailuresWriteNothing) {
     EXPECT_EQ(rc_.SSL_Request_File(Https(std::string("/") + c.kind + "/Velka.exe"), dir_ / "keep.exe"), 0)
         << c.kind;
     EXPECT_EQ(ReadFile(dir_ / "keep.exe"), "the working program") << c.kind;
-    EXPECT_NE(LogText().find(c.log), std::string::npos) << c.kind;
+    EXPECT_NE(LogText().find(velka_test::K(c.log)), std::string::npos) << c.kind;
   }
 }
 
@@ -107,7 +108,7 @@ TEST_F(RequestControlTest, TextAnswerFromItsCommonSection) {
   text = "unchanged";
   ASSERT_EQ(rc_.SSL_Request_Text(Https("/velka/offline/pos/real/base/Velka.exe.missing"), "", &text), 1);
   EXPECT_EQ(text, "unchanged");
-  EXPECT_NE(LogText().find("Error: File내용이 없습니다."), std::string::npos);
+  EXPECT_NE(LogText().find(velka_test::K("Error: File내용이 없습니다.")), std::string::npos);
 }
 
 TEST_F(RequestControlTest, PostsCountUtf8BytesAndThePlainLogPost) {

@@ -8,6 +8,7 @@
 #include "platform/module_path.h"
 
 #include <filesystem>
+#include "tests/support/cp949.h"
 #include "tests/support/temp_dir.h"
 
 using velka_test::ReadFile;
@@ -66,7 +67,7 @@ TEST_F(NfcConfigTest, SaveTlsPortOnlyIntoAnExistingFile) {
   cfg_.LoadSettings(false);
   cfg_.SaveTlsPort("32421");
   EXPECT_EQ(cfg_.tls_port(), "32411") << "no settings file: nothing changes";
-  EXPECT_NE(LogText().find("[WARN ] [DLL] 환경 파일 없음 [" + (dir_ / "VELKA_ENV.ini") + "]!!"),
+  EXPECT_NE(LogText().find(velka_test::K("[WARN ] [DLL] 환경 파일 없음 [" + (dir_ / "VELKA_ENV.ini") + "]!!")),
             std::string::npos);
   EXPECT_FALSE(platform::FileExists(dir_ / "VELKA_ENV.ini"));
 

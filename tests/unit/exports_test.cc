@@ -10,6 +10,7 @@
 #include "nfc/exports/field_stores.h"
 #include "nfc/include/VelkaNfc.h"
 #include "platform/module_path.h"
+#include "tests/support/cp949.h"
 #include "tests/support/temp_dir.h"
 
 using velka_test::ReadFile;
@@ -33,7 +34,9 @@ class ExportsTest : public ::testing::Test {
     NfcInit();
   }
   std::string LogText() { return ReadFile(g_Log.CurrentFilePath()); }
-  bool Logged(const std::string& line) { return LogText().find(line) != std::string::npos; }
+  bool Logged(const std::string& line) {
+    return LogText().find(velka_test::K(line)) != std::string::npos;
+  }
   const nfc::FieldMap& Request() { return nfc::RecvData().request_map(); }
 
   TempDir dir_;
@@ -137,9 +140,9 @@ TEST_F(ExportsTest, GettersReadTheResponseAndClearThePickupWatch) {
 
   // The library's own failure shows through the fall-back fields.
   nfc::SendData().Replace({});
-  nfc::SendData().SetResult("C0004", "VELKA 프로그램 실행이 실패하였습니다.");
+  nfc::SendData().SetResult("C0004", velka_test::K("VELKA 프로그램 실행이 실패하였습니다."));
   EXPECT_STREQ(GetResCd(), "C0004");
-  EXPECT_STREQ(GetVelkaData("ResMsg"), "VELKA 프로그램 실행이 실패하였습니다.");
+  EXPECT_EQ(GetVelkaData("ResMsg"), velka_test::K("VELKA 프로그램 실행이 실패하였습니다."));
 }
 
 TEST_F(ExportsTest, ApprovalNumbersAreMaskedOutsideTheTestEnvironment) {
@@ -201,7 +204,7 @@ TEST_F(ExportsTest, RunsSnapshotTheRequestAndNeverPretendToSucceed) {
   EXPECT_STREQ(GetVelkaDataEx("SET", "TotalAmount"), "12000");
   EXPECT_STREQ(GetVelkaDataEx("RECV", "TotalAmount"), "") << "other modes read the response";
   EXPECT_STREQ(GetResCd(), "C0004");
-  EXPECT_STREQ(GetResMsg(), "VELKA 프로그램 실행이 실패하였습니다.");
+  EXPECT_EQ(GetResMsg(), velka_test::K("VELKA 프로그램 실행이 실패하였습니다.")) << "CP949 to the host";
   EXPECT_TRUE(Logged("[INFO ] DLLCALL(S) - NfcRun()"));
   EXPECT_TRUE(Logged("[WARN ] [VelkaErrMsg][NON][C0004]VELKA 프로그램 실행이 실패하였습니다."));
   EXPECT_TRUE(Logged("[INFO ] DLLCALL(E) - NfcRun()"));

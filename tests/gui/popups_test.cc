@@ -1,0 +1,296 @@
+// The popups under Xvfb with real input: the message popup's text with and without a code, the
+// confirmation popup's keys and buttons in both modes, the contact card's place and its closing
+// on a click, the wait dialog's count-down through the message layer and its failure mode, and the
+// library's error popup.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/msg/message_layer.h"
+#include "tests/gui/gui_harness.h"
+#include "tests/gui/test_dialog.h"
+#include "ui/gtk_env.h"
+#include "ui/nfc_popup_dialog.h"
+#include "ui/popup_confirm_dialog.h"
+#include "ui/popup_contact_help_dialog.h"
+#include "ui/popup_dialog.h"
+#include "ui/popup_wait_dialog.h"
+
+using guitest::PumpUntil;
+using guitest::Script;
+
+namespace {
+
+std::string Text(const ObjDialog& d, int id) {
+  SkinControl* c = d.GetDlgItem(id);
+  return c ? c->GetWindowText() : "<no control " + std::to_string(id) + ">";
+}
+
+// Opens `d` modally, runs the steps once it is shown and focused, and returns the end code.
+int RunModal(ObjDialog& d, Script& s, ObjDialog* owner = nullptr) {
+  Script full;
+  full.WaitFor("focused", [&] { return d.IsOpen() && guitest::FocusDialog(d); });
+  int result = s.RunDuring(
+      [&] {
+        return full.RunDuring([&] { return d.DoModal(owner); }, [&] { d.DestroyWindow(); });
+      },
+      [&] { d.DestroyWindow(); });
+  EXPECT_TRUE(s.completed()) << "stuck at: " << s.stuck_at();
+  return result;
+}
+
+class Popups : public testing::Test {
+ protected:
+  void TearDown() override { guitest::Xdo({"mouseup", "1"}); }
+};
+
+}  // namespace
+
+TEST_F(Popups, MessagePopupShowsTheMessageAloneOrWithTheCodeThreeLinesBelow) {
+  const std::string message = ui::Cp949("직전 거래 내역이 없습니다.");
+  struct Case {
+    std::string code, shown;
+  } cases[] = {{"", message}, {"C1025", message + "\r\n\r\n\r\n[C1025]"}};
+  for (const Case& c : cases) {
+    PopupDialog popup;
+    popup.SetMessage(message);
+    popup.SetCode(c.code);
+    std::string shown;
+    int w = 0, h = 0;
+    Script s;
+    s.Do("read", [&] {
+       shown = Text(popup, PopupDialog::IDC_TEXT);
+       int x, y;
+       popup.GetWindowRect(&x, &y, &w, &h);
+     }).Do("press OK", [&] {
+      guitest::Click(guitest::ControlCenter(*popup.GetDlgItem(IDOK)));
+    });
+    EXPECT_EQ(RunModal(popup, s), IDOK);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(w, 520);
+    EXPECT_EQ(h, 384);
+  }
+}
+
+TEST_F(Popups, MessagePopupEndsWithOkOnEnterAndIsNotOpenedTwice) {
+  PopupDialog popup;
+  popup.SetMessage("x");
+  int second = 0;
+  bool exists = false;
+  Script s;
+  s.Do("second open", [&] {
+     exists = popup.IsOpen() && platform::IsWindow(popup.GetSafeHwnd());
+     second = popup.DoModal();
+   }).Do("enter", [&] { guitest::Key("Return"); });
+  EXPECT_EQ(RunModal(popup, s), IDOK);
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(second, -1);
+  EXPECT_FALSE(popup.IsOpen());
+}
+
+TEST_F(Popups, StopSplitQuestionAnswersByKeysAndIgnoresEnterEscTabAndSpace) {
+  struct Case {
+    std::vector<std::string> keys;
+    int result;
+  } cases[] = {
+      {{"Y"}, 0},
+      {{"X"}, 1},
+      {{"Return", "Escape", "Tab", "space", "y", "x", "X"}, 1},
+      {{"Return", "Escape", "Y"}, 0},
+  };
+  for (const Case& c : cases) {
+    PopupConfirmDialog confirm;
+    confirm.SetMode(PopupConfirmDialog::kStopSplit);
+    confirm.SetAmounts(30000, 10000, 20000);
+    std::string a, b, rem;
+    bool no_visible = false;
+    Script s;
+    s.Do("read", [&] {
+      a = Text(confirm, PopupConfirmDialog::IDC_A);
+      b = Text(confirm, PopupConfirmDialog::IDC_B);
+      rem = Text(confirm, PopupConfirmDialog::IDC_C);
+      no_visible = confirm.GetDlgItem(PopupConfirmDialog::IDC_NO)->IsWindowVisible();
+    });
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      const std::string key = c.keys[i];
+      s.Do("key " + key, [key] { guitest::Key(key); });
+      // Every key but the last must leave the popup open.
+      if (i + 1 < c.keys.size()) {
+        s.WaitFor("still open after " + key, [&confirm] {
+          guitest::PumpFor(60);
+          return confirm.IsOpen();
+        });
+      }
+    }
+    EXPECT_EQ(RunModal(confirm, s), c.result) << c.keys.back();
+    EXPECT_EQ(a, "30,000");
+    EXPECT_EQ(b, "10,000");
+    EXPECT_EQ(rem, "20,000");
+    EXPECT_TRUE(no_visible);
+  }
+}
+
+TEST_F(Popups, StopSplitButtonsEndWithTheirAnswers) {
+  for (auto [id, result] : {std::pair{int(PopupConfirmDialog::IDC_NO), 0},
+                            {int(PopupConfirmDialog::IDC_YES), 1}}) {
+    PopupConfirmDialog confirm;
+    confirm.SetMode(PopupConfirmDialog::kStopSplit);
+    Script s;
+    s.Do("click", [&, id = id] { guitest::Click(guitest::ControlCenter(*confirm.GetDlgItem(id))); });
+    EXPECT_EQ(RunModal(confirm, s), result) << id;
+  }
+}
+
+TEST_F(Popups, SplitSummaryShowsTheTotalTheTurnsAndTheListAndHidesTheNoButton) {
+  PopupConfirmDialog confirm;
+  confirm.SetMode(PopupConfirmDialog::kSplitSummary);
+  confirm.SetAmounts(30000, 0, 3);
+  confirm.SetListText("10,000 / 10,000 / 10,000");
+  std::string a, b, turns, list;
+  bool no_visible = true;
+  int yes_x = 0, yes_w = 0;
+  Script s;
+  s.Do("read", [&] {
+     a = Text(confirm, PopupConfirmDialog::IDC_A);
+     b = Text(confirm, PopupConfirmDialog::IDC_B);
+     turns = Text(confirm, PopupConfirmDialog::IDC_C);
+     list = Text(confirm, PopupConfirmDialog::IDC_LIST);
+     no_visible = confirm.GetDlgItem(PopupConfirmDialog::IDC_NO)->IsWindowVisible();
+     int y, h;
+     confirm.GetDlgItem(PopupConfirmDialog::IDC_YES)->GetRect(&yes_x, &y, &yes_w, &h);
+   }).Do("ok", [&] {
+    guitest::Click(guitest::ControlCenter(*confirm.GetDlgItem(PopupConfirmDialog::IDC_YES)));
+  });
+  EXPECT_EQ(RunModal(confirm, s), 1);
+  EXPECT_EQ(a, "30,000");
+  EXPECT_EQ(b, "30,000");  // the completed amount is the total
+  EXPECT_EQ(turns, "3");
+  EXPECT_EQ(list, "10,000 / 10,000 / 10,000");
+  EXPECT_FALSE(no_visible);
+  EXPECT_EQ(yes_x, 165);
+  EXPECT_EQ(yes_w, 280);
+}
+
+TEST_F(Popups, ContactCardSitsBelowItsOwnerAndClosesOnAClickAnywhere) {
+  TestDialog owner;
+  owner.picture = 329;
+  owner.width = 800;
+  owner.height = 600;
+  owner.x = 100;
+  owner.y = 50;
+  ASSERT_TRUE(owner.Create());
+  ASSERT_TRUE(guitest::WaitShown(owner));
+  int ox, oy, ow, oh;
+  owner.GetWindowRect(&ox, &oy, &ow, &oh);
+  // One click on the number text, one on the card's plain body.
+  for (auto [px, py] : {std::pair{60, 70}, {290, 140}}) {
+    PopupContactHelpDialog card;
+    card.SetOwnerPosition(ox, oy);
+    card.SetContactNumber("1588-0000");
+    int x = 0, y = 0, w = 0, h = 0;
+    Script s;
+    s.WaitFor("placed", [&] {
+       card.GetWindowRect(&x, &y, &w, &h);
+       return x == ox + 35 && y == oy + 382;
+     }).Do("click", [&, px = px, py = py] { guitest::Click(guitest::DialogPoint(card, px, py)); });
+    EXPECT_EQ(RunModal(card, s, &owner), IDOK);
+    EXPECT_EQ(x, 135);
+    EXPECT_EQ(y, 432);
+    EXPECT_EQ(w, 312);
+    EXPECT_EQ(h, 159);
+  }
+  owner.DestroyWindow();
+}
+
+TEST_F(Popups, CountDownOpensAtTenAndShowsWhatTheOwnerSends) {
+  CPopupWaitDialog wait;
+  wait.SetTexts(ui::Cp949("결제가 진행 중입니다. 잠시만 기다려 주세요."),
+                ui::Cp949("알람창이 자주 발생한다면 고객센터로 연락해 주세요."),
+                ui::Cp949("고객센터 : 1588-0000"));
+  ASSERT_TRUE(wait.Create());
+  ASSERT_TRUE(guitest::WaitShown(wait));
+  const HWND hwnd = wait.GetSafeHwnd();
+  EXPECT_EQ(Text(wait, CPopupWaitDialog::IDC_COUNT), ui::Cp949("[10 초 후에 닫힙니다.]"));
+  EXPECT_FALSE(wait.GetDlgItem(CPopupWaitDialog::IDC_BUTTON)->IsWindowVisible());
+  int x, y, w, h;
+  wait.GetDlgItem(CPopupWaitDialog::IDC_LINE3)->GetRect(&x, &y, &w, &h);
+  EXPECT_EQ(y, 124);
+  // Centred on the 1280x1024 screen.
+  wait.GetWindowRect(&x, &y, &w, &h);
+  EXPECT_EQ(x, (1280 - 520) / 2);
+  EXPECT_EQ(y, (1024 - 384) / 2);
+  // The console's timer sends from its own thread of control; here a worker thread sends and the
+  // window's thread answers while it pumps.
+  for (int seconds : {9, 3}) {
+    bool done = false;
+    std::thread sender([&] {
+      platform::SendMessage(hwnd, WM_WAIT_COUNTDOWN, 0, seconds);
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    sender.join();
+    char want[64];
+    std::snprintf(want, sizeof want, "[%02d 초 후에 닫힙니다.]", seconds);
+    EXPECT_EQ(Text(wait, CPopupWaitDialog::IDC_COUNT), ui::Cp949(want));
+  }
+  wait.DestroyWindow();
+  EXPECT_FALSE(platform::IsWindow(hwnd));
+}
+
+TEST_F(Popups, FailureNoticeShowsTheCodeLowAndItsButtonSetsTheResult) {
+  CPopupWaitDialog notice;
+  notice.SetMode(5);  // any value but 0 leaves the count-down mode
+  EXPECT_EQ(notice.mode(), CPopupWaitDialog::kCountDown);
+  notice.SetMode(0);
+  notice.SetTexts(ui::Cp949("VELKA 결제가 실패 되었습니다!"),
+                  ui::Cp949("반드시 결제 내역을 확인하시고 다시 결제해 주세요."), "C9010");
+  bool count_visible = true;
+  int code_y = 0;
+  std::string code;
+  Script s;
+  s.Do("read", [&] {
+     count_visible = notice.GetDlgItem(CPopupWaitDialog::IDC_COUNT)->IsWindowVisible();
+     int x, w, h;
+     notice.GetDlgItem(CPopupWaitDialog::IDC_LINE3)->GetRect(&x, &code_y, &w, &h);
+     code = Text(notice, CPopupWaitDialog::IDC_LINE3);
+   }).Do("press", [&] {
+    guitest::Click(guitest::ControlCenter(*notice.GetDlgItem(CPopupWaitDialog::IDC_BUTTON)));
+  });
+  EXPECT_EQ(RunModal(notice, s), IDOK);
+  EXPECT_EQ(notice.result(), 1);
+  EXPECT_FALSE(count_visible);
+  EXPECT_EQ(code_y, 250);
+  EXPECT_EQ(code, "C9010");
+}
+
+TEST_F(Popups, LibraryPopupShowsCodeAndMessageAndClosesWithUpperCaseY) {
+  NfcPopupDialog popup;
+  const std::string message = ui::Cp949("VELKA 결제 요청 오류! 결제를 처음부터 다시 진행하세요.");
+  popup.SetResult("C0006", message);
+  std::string shown;
+  HWND found = 0, own = 0;
+  bool topmost = false;
+  int w = 0, h = 0;
+  Script s;
+  s.Do("read", [&] {
+     shown = Text(popup, NfcPopupDialog::IDC_TEXT);
+     found = platform::FindWindow(NfcPopupDialog::kClassName);
+     own = popup.GetSafeHwnd();
+     topmost = popup.IsTopMost();
+     int x, y;
+     popup.GetWindowRect(&x, &y, &w, &h);
+   })
+      .Do("lower-case y", [&] { guitest::Key("y"); })
+      .WaitFor("still open", [&] {
+        guitest::PumpFor(80);
+        return popup.IsOpen();
+      })
+      .Do("upper-case Y", [&] { guitest::Key("Y"); });
+  EXPECT_EQ(RunModal(popup, s), IDOK);
+  EXPECT_EQ(shown, "[C0006]" + message);
+  EXPECT_NE(own, 0u);
+  EXPECT_EQ(found, own);
+  EXPECT_TRUE(topmost);
+  EXPECT_EQ(w, 520);
+  EXPECT_EQ(h, 290);
+}
