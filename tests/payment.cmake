@@ -15,3 +15,7 @@ velka_test(tls_channel_test SOURCES integration/tls_channel_test.cc
            LIBS velka_test_shop velka_nfc_core velka_sim_testing)
 target_compile_options(tls_channel_test PRIVATE -Wno-deprecated-declarations)
 set_tests_properties(tls_channel_test PROPERTIES RESOURCE_LOCK velka_agent)
+velka_test(alarm_delivery_test SOURCES integration/alarm_delivery_test.cc
+           LIBS velka_test_shop velka_sim_testing)
+target_compile_options(alarm_delivery_test PRIVATE -Wno-deprecated-declarations)
+set_tests_properties(alarm_delivery_test PROPERTIES RESOURCE_LOCK velka_agent)

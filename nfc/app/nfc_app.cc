@@ -86,6 +86,7 @@ void CNFCDLLApp::InitInstance() {
   SendData().Init();
   m_JobWorker.bNfcSendBarcode = true;  // nothing is pending yet
   m_JobWorker.StartJobThread();
+  m_AlarmWatch.Start();
   ReadOwnVersion();
   m_bStarted = true;
 }
@@ -100,6 +101,7 @@ void CNFCDLLApp::ExitInstance() {
   m_JobWorker.StopJobThread();
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   m_JobWorker.Shutdown();
+  m_AlarmWatch.Stop();
   g_Log.WriteLog(LOG_DEBUG, "==========NFCDLL STOP !!      ===========");
   m_pStartProcess.reset();  // an open session and its window go with it
   m_ReadClient.StopReadThread();

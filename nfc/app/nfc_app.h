@@ -14,6 +14,7 @@
 
 #include "common/thread/qrx_proc_man.h"
 #include "nfc/agent/tls_client.h"
+#include "nfc/alarm/alarm_thread.h"
 #include "nfc/app/job_worker.h"
 #include "nfc/include/VelkaNfc.h"
 
@@ -50,6 +51,7 @@ class CNFCDLLApp {
   CTLSClient& request_client() { return m_RequestClient; }
   CTLSClient& read_client() { return m_ReadClient; }
   CJobWorker& job_worker() { return m_JobWorker; }
+  CAlarmWatch& alarm() { return m_AlarmWatch; }
   // The library's own version (its FileVersion text without blanks), sent to the agent.
   const std::string& dll_version() const { return m_strDllVersion; }
 
@@ -63,6 +65,7 @@ class CNFCDLLApp {
   CTLSClient m_ReadClient;
   std::unique_ptr<StartProcess> m_pStartProcess;
   CJobWorker m_JobWorker;
+  CAlarmWatch m_AlarmWatch;
   std::string m_strDllVersion;
   bool m_bStarted = false;
 };

@@ -127,10 +127,23 @@ void StartProcess::IdentifyHostProgram() {
   // The host program is the process that loaded us; its windows live in its own copy of the
   // message layer, so the program is named from the process itself.
   const std::string file = platform::ProgramFile();
-  const std::string name = file.substr(file.rfind('/') + 1);
-  m_strPosProgName = name.empty() ? "Unknown" : name;
+  std::string name = file.substr(file.rfind('/') + 1);
+  if (name.empty()) name = "Unknown";
   std::string version;
-  if (TheConfig().GetFileVersionText(m_strPosProgName, &version, true)) m_strPosProgVer = version;
+  const bool has_version = TheConfig().GetFileVersionText(name, &version, true);
+  std::lock_guard<std::mutex> lock(host_mu_);
+  m_strPosProgName = name;
+  if (has_version) m_strPosProgVer = version;
+}
+
+std::string StartProcess::pos_prog_name() const {
+  std::lock_guard<std::mutex> lock(host_mu_);
+  return m_strPosProgName;
+}
+
+std::string StartProcess::pos_prog_ver() const {
+  std::lock_guard<std::mutex> lock(host_mu_);
+  return m_strPosProgVer;
 }
 
 void StartProcess::ForegroundVelka() {

@@ -48,8 +48,8 @@ std::string StartProcess::BeginCommand(const char* cmd) {
 }
 
 void StartProcess::AddHostFields() {
-  m_model.SetJsonData("PosProgName", "", m_strPosProgName, kJsonString, 0, 1);
-  m_model.SetJsonData("PosProgVer", "", m_strPosProgVer, kJsonString, 0, 1);
+  m_model.SetJsonData("PosProgName", "", pos_prog_name(), kJsonString, 0, 1);
+  m_model.SetJsonData("PosProgVer", "", pos_prog_ver(), kJsonString, 0, 1);
 }
 
 int StartProcess::OnVelkaStatus() {

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "nfc/agent/start_process_model.h"
@@ -70,8 +71,9 @@ class StartProcess : public AgentSupervisor {
   static void VelkaErrMsg(bool show, const std::string& prefix, const std::string& code,
                           const std::string& message);
 
-  const std::string& pos_prog_name() const { return m_strPosProgName; }
-  const std::string& pos_prog_ver() const { return m_strPosProgVer; }
+  // Copies: the alarm thread reads them while a run may identify the host again.
+  std::string pos_prog_name() const;
+  std::string pos_prog_ver() const;
   StartVelkaFactory* async_session() const { return m_pStartVelkaFactory.get(); }
   StartProcessModel& model() { return m_model; }
 
@@ -88,6 +90,7 @@ class StartProcess : public AgentSupervisor {
 
   std::unique_ptr<StartVelkaFactory> m_pStartVelkaFactory;
   StartProcessModel m_model;
+  mutable std::mutex host_mu_;
   std::string m_strPosProgName = "Unknown";
   std::string m_strPosProgVer = "0.0.0.0";
   int pause_percent_ = 100;

@@ -221,10 +221,7 @@ LRESULT StartVelkaDialog::Receive_SSL_Event(WPARAM, LPARAM lparam) {
     }
     return 0;
   }
-  if (event == "End") {
-    g_dwGetCallWaitTick = TickCount();
-    g_bGetCallWait = true;
-  }
+  if (event == "End") App().alarm().Arm();  // the host now has 5 s to pick up the result
   g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] strResEvent == %s, SelectButton(GO_END)",
                  event.c_str());
   SelectButton(GO_END);
