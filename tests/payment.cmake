@@ -19,3 +19,7 @@ velka_test(alarm_delivery_test SOURCES integration/alarm_delivery_test.cc
            LIBS velka_test_shop velka_sim_testing)
 target_compile_options(alarm_delivery_test PRIVATE -Wno-deprecated-declarations)
 set_tests_properties(alarm_delivery_test PROPERTIES RESOURCE_LOCK velka_agent)
+velka_test(installer_test SOURCES integration/installer_test.cc
+           LIBS velka_test_shop velka_nfc_core velka_sim_testing)
+target_compile_options(installer_test PRIVATE -Wno-deprecated-declarations)
+set_tests_properties(installer_test PROPERTIES RESOURCE_LOCK velka_agent)

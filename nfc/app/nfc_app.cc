@@ -10,7 +10,9 @@
 #include "common/log/simple_log.h"
 #include "common/no_destructor.h"
 #include "common/settings/nfc_config.h"
+#include "common/settings/service_settings.h"
 #include "nfc/exports/field_stores.h"
+#include "nfc/installer/package_installer.h"
 #include "nfc/orchestration/start_process.h"
 #include "nfc/orchestration/start_velka_dialog.h"
 #include "platform/module_path.h"
@@ -114,10 +116,35 @@ void CNFCDLLApp::ExitInstance() {
   g_Log.Stop();
 }
 
+namespace {
+
+// Progress of an installation that runs without a window: the log shows it.
+class LoggedInstallerEvents : public InstallerEvents {
+ public:
+  void OnProgress(int position, const std::string& text) override {
+    g_Log.WriteLog(LOG_INFO, "[VelkaFileDownDialog] [%d] %s", position, text.c_str());
+  }
+  void OnFinished() override {
+    g_Log.WriteLog(LOG_INFO, "==========Velka 파일 다운로드 종료==========");
+  }
+};
+
+}  // namespace
+
 void CNFCDLLApp::RunPackageInstaller(int mode) {
-  // The download of the agent package comes with the installer component; until it exists the
-  // missing files are only reported and the run goes on (its agent check finds out the rest).
-  g_Log.WriteLog(LOG_WARN, "[CheckAgentFiles] package installer not available (mode %d)", mode);
+  CConfig& cfg = TheConfig();
+  const std::string base = cfg.base_folder();
+  const std::string server = velka::ServiceSetting(base, "DOWNLOAD_SERVER");
+  const std::string fallback = velka::ServiceSetting(base, "FALLBACK_SERVER");
+  if (server.empty() && fallback.empty()) {
+    g_Log.WriteLog(LOG_WARN, "[CheckAgentFiles] no download server address set, nothing installed");
+    return;
+  }
+  // The run ends before the export goes on, as the modal installer window would; the work is
+  // bounded by the request client's time-outs and the announced lengths.
+  LoggedInstallerEvents events;
+  CPackageInstaller installer(mode, base, cfg.env_mode(), server, fallback, &events);
+  installer.Run();
 }
 
 void CNFCDLLApp::ShowErrorPopup(const std::string& res_cd, const std::string& message) {

@@ -79,7 +79,7 @@ Shop::Shop(const Json::Value& scenario, const Options& options) {
     WriteFile(dir_ / "VelkaNfcLib.dll", "library");
   }
   fs::create_directory(dir_ / "trust");
-  fs::copy_file(certs + "/VelkaNfc-rootca.crt", dir_ / "trust/VelkaNfc-rootca.crt");
+  fs::copy_file(certs + "/VelkaNfc-rootca.crt", dir_ / ("trust/" + options.trust_name));
   WriteFile(dir_ / "VELKA_ENV.ini", "[COMMON]\r\nENV_MODE=" + options.env_mode +
                                         "\r\nTLS_PORT=" + std::to_string(port_) + "\r\n");
   Json::StreamWriterBuilder builder;

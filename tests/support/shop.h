@@ -34,6 +34,8 @@ class Shop {
     std::string env_mode = "T";
     uint16_t port = 0;  // 0: a free port
     bool install_agent = true;
+    // The file name the test root is trusted under (the package's own name by default).
+    std::string trust_name = "VelkaNfc-rootca.crt";
   };
   explicit Shop(const Json::Value& scenario);
   Shop(const Json::Value& scenario, const Options& options);

@@ -1,0 +1,88 @@
+// CPackageInstaller: repairs a missing agent installation. It fetches the package's file list from
+// the download server (the fallback server after a connection failure), downloads every listed
+// file into "Velka_Resource", stops the agent, moves the files into the base folder with a dated
+// backup of each replaced file (kept until the copy succeeded, put back when it failed), and
+// installs the package's root certificate into the trust folder. The updater mode fetches only the
+// missing updater files.
+//
+// A downloaded file replaces an installed program only when it came whole (its announced length)
+// over HTTPS from a server whose certificate and name verified. Names from the list must be plain
+// file names; any other is skipped and logged.
+//
+// The work runs on whatever thread calls Run (the installer window's download thread, or the
+// caller itself in a host without a display); progress goes to the events sink.
+#ifndef VELKA_NFC_INSTALLER_PACKAGE_INSTALLER_H_
+#define VELKA_NFC_INSTALLER_PACKAGE_INSTALLER_H_
+
+#include <string>
+#include <vector>
+
+#include "common/net/request_control.h"
+
+namespace nfc {
+
+// Where the installer's progress goes (the window's message 6025, or the log).
+class InstallerEvents {
+ public:
+  virtual ~InstallerEvents() = default;
+  // Event 1: the progress position (of 100) and the status text (CP949).
+  virtual void OnProgress(int position, const std::string& text) = 0;
+  // Event 0: the work is over.
+  virtual void OnFinished() = 0;
+};
+
+class CPackageInstaller {
+ public:
+  enum Mode { kPackage = 0, kUpdater = 1 };
+
+  // `base_folder` holds the agent package; the server addresses are base addresses without the
+  // environment part ("https://host/velka/offline/pos", "https://host/stdev/Velka_EXE").
+  CPackageInstaller(int mode, std::string base_folder, std::string env_mode,
+                    std::string download_server, std::string fallback_server,
+                    InstallerEvents* events);
+
+  // The whole work (the download thread's procedure); returns 0.
+  int Run();
+
+  int DownFileList();
+  int DownLoad();
+  int UpdateDownLoad();
+  // Moves one downloaded file into place; false when the installed file was kept.
+  bool CopyDownFile(const std::string& name);
+  void CopyDownFileList();
+
+  // A name from the list that may become a path: plain, inside its folder.
+  static bool IsPlainFileName(const std::string& name);
+
+  std::string DownloadAddress(const std::string& file) const;
+  std::string FallbackAddress(const std::string& file) const;
+  const std::vector<std::string>& file_names() const { return m_fileNames; }
+
+  // Test hook: the pause before the whole run is tried again (1,000 ms) and after a failure.
+  void set_pause_scale_for_test(int percent) { pause_percent_ = percent; }
+
+ private:
+  std::string ResourcePath(const std::string& name) const;
+  std::string BasePath(const std::string& name) const;
+  void Progress(const std::string& text);
+  void StopAgent();
+  void InstallRootCertificate();
+  void Pause(int ms) const;
+
+  int m_nMode;
+  std::string m_strBase;
+  std::string m_strEnvMode;
+  std::string m_strServer;
+  std::string m_strFallback;
+  InstallerEvents* m_pEvents;
+  velka::RequestControl m_request;
+  bool m_bPrimaryServer = true;
+  int m_nPos = 0;
+  std::vector<std::string> m_fileNames;
+  std::string m_strListPath;
+  int pause_percent_ = 100;
+};
+
+}  // namespace nfc
+
+#endif  // VELKA_NFC_INSTALLER_PACKAGE_INSTALLER_H_
