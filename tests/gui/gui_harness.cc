@@ -214,27 +214,34 @@ Script& Script::WaitFor(std::string what, std::function<bool()> pred) {
 
 gboolean Script::Tick(gpointer data) {
   auto* s = static_cast<Script*>(data);
-  if (s->next_ >= s->steps_.size()) return G_SOURCE_REMOVE;
+  if (s->body_done_) {
+    s->source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
   if (g_get_monotonic_time() > s->deadline_) {
+    // Steps stuck, or all done and the window still open: end it so the test fails, not hangs.
     s->timed_out_ = true;
+    s->source_ = 0;
     s->on_timeout_();
     return G_SOURCE_REMOVE;
   }
   // One step per tick: the window gets to handle what the step caused.
-  if (s->steps_[s->next_].fn()) ++s->next_;
-  return s->next_ < s->steps_.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  if (s->next_ < s->steps_.size() && s->steps_[s->next_].fn()) ++s->next_;
+  return G_SOURCE_CONTINUE;
 }
 
 int Script::RunDuring(const std::function<int()>& body, const std::function<void()>& on_timeout,
                       int timeout_ms) {
   next_ = 0;
   timed_out_ = false;
+  body_done_ = false;
   on_timeout_ = on_timeout;
   deadline_ = g_get_monotonic_time() + timeout_ms * 1000LL;
-  const guint source = g_timeout_add(10, &Script::Tick, this);
+  source_ = g_timeout_add(10, &Script::Tick, this);
   const int result = body();
-  // The script may still be queued when the body ended early.
-  if (!completed() && !timed_out_) g_source_remove(source);
+  body_done_ = true;
+  if (source_) g_source_remove(source_);
+  source_ = 0;
   return result;
 }
 

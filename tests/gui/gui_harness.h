@@ -58,11 +58,12 @@ class Script {
  public:
   Script& Do(std::string what, std::function<void()> action);
   Script& WaitFor(std::string what, std::function<bool()> pred);
-  // Runs `body` (usually a DoModal) with the steps going on; when the steps are not all done within
+  // Runs `body` (usually a DoModal) with the steps going on; when the body has not returned within
   // timeout_ms, `on_timeout` ends the window (so the test fails instead of hanging).
   int RunDuring(const std::function<int()>& body, const std::function<void()>& on_timeout,
                 int timeout_ms = 20000);
   bool completed() const { return next_ == steps_.size(); }
+  bool timed_out() const { return timed_out_; }
   // The step that did not finish, for failure messages.
   std::string stuck_at() const;
 
@@ -77,6 +78,8 @@ class Script {
   gint64 deadline_ = 0;
   std::function<void()> on_timeout_;
   bool timed_out_ = false;
+  bool body_done_ = false;
+  guint source_ = 0;
 };
 
 }  // namespace guitest

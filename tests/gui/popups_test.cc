@@ -32,10 +32,12 @@ int RunModal(ObjDialog& d, Script& s, ObjDialog* owner = nullptr) {
   full.WaitFor("focused", [&] { return d.IsOpen() && guitest::FocusDialog(d); });
   int result = s.RunDuring(
       [&] {
-        return full.RunDuring([&] { return d.DoModal(owner); }, [&] { d.DestroyWindow(); });
+        return full.RunDuring([&] { return d.DoModal(owner); }, [&] { d.DestroyWindow(); },
+                              15000);
       },
-      [&] { d.DestroyWindow(); });
+      [&] { d.DestroyWindow(); }, 15000);
   EXPECT_TRUE(s.completed()) << "stuck at: " << s.stuck_at();
+  EXPECT_FALSE(s.timed_out() || full.timed_out()) << "the window did not end by itself";
   return result;
 }
 
