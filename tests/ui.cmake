@@ -20,5 +20,5 @@ endforeach()
 
 # The gallery: every popup and a sample of buttons in each state as PNG files
 # (scripts/screenshots.sh runs it under Xvfb).
-#add_executable(velka_ui_gallery ${VELKA_UI_GUI}/ui_gallery_main.cc ${VELKA_UI_GUI}/gui_harness.cc)
-#target_link_libraries(velka_ui_gallery PRIVATE velka_ui velka_picture_samples PkgConfig::VELKA_UI_X11)
+add_executable(velka_ui_gallery ${VELKA_UI_GUI}/ui_gallery_main.cc ${VELKA_UI_GUI}/gui_harness.cc)
+target_link_libraries(velka_ui_gallery PRIVATE velka_ui velka_picture_samples PkgConfig::VELKA_UI_X11)

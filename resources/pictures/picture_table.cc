@@ -260,6 +260,14 @@ void Buttons(std::vector<PictureSpec>* t) {
   t->push_back(Button(1007, 160, 50, Style::kPrimary, State::kNormal, kCard, "확인", 20));
   t->push_back(Button(1008, 160, 50, Style::kPrimary, State::kDown, kCard, "확인", 20));
 
+  // Gallery page for the screenshots of the button states.
+  {
+    PictureSpec g = Background(9000, 800, 610,
+                               {Fill(kPage), Text(30, 20, 700, 30, "버튼 상태", 22, kInk, true),
+                                Text(30, 220, 700, 30, "화면 버튼 (보통 / 눌림)", 22, kInk, true)});
+    g.sample_only = true;
+    t->push_back(g);
+  }
   // Gallery set: one face in all four states without a caption (the control draws its caption).
   for (auto [n, s] : {std::pair{9010, State::kNormal}, {9011, State::kDown}, {9012, State::kOver},
                       {9013, State::kDisabled}}) {
