@@ -90,6 +90,11 @@ class ObjDialog {
   // Delivers a command as a click of control `id` does.
   void SendCommand(int id) { OnCommand(id); }
 
+  // A token that stays valid while this dialog object lives (for posted work).
+  std::weak_ptr<ObjDialog*> alive_token() const { return alive_; }
+  // The GtkFixed the controls sit on (null when not open).
+  GtkWidget* container() const { return fixed_; }
+
   // Drag by the body.
   bool m_bDragEnabled = false;
 
@@ -138,12 +143,6 @@ class ObjDialog {
   bool center_ = false;
   // Lets posted work find out that this dialog has gone.
   std::shared_ptr<ObjDialog*> alive_;
-
- public:
-  // A token that stays valid while this dialog object lives (for posted work).
-  std::weak_ptr<ObjDialog*> alive_token() const { return alive_; }
-  // The GtkFixed the controls sit on (null when not open).
-  GtkWidget* container() const { return fixed_; }
 };
 
 #endif  // VELKA_UI_OBJ_DIALOG_H_
