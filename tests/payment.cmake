@@ -23,3 +23,13 @@ velka_test(installer_test SOURCES integration/installer_test.cc
            LIBS velka_test_shop velka_nfc_core velka_sim_testing)
 target_compile_options(installer_test PRIVATE -Wno-deprecated-declarations)
 set_tests_properties(installer_test PROPERTIES RESOURCE_LOCK velka_agent)
+
+# The error popup of a synchronous run, on its own Xvfb server.
+if(TARGET velka_ui)
+  pkg_check_modules(VELKA_POPUP_X11 REQUIRED IMPORTED_TARGET x11)
+  velka_test(sync_popup_test
+             SOURCES integration/sync_popup_test.cc gui/gui_harness.cc gui/gui_environment.cc
+             LIBS velka_test_shop velka_ui PkgConfig::VELKA_POPUP_X11 LABELS gui)
+  set_tests_properties(sync_popup_test PROPERTIES RESOURCE_LOCK velka_agent ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
+endif()

@@ -18,6 +18,8 @@
 #include "platform/module_path.h"
 #include "platform/msg/message_layer.h"
 #include "platform/version_record.h"
+#include "ui/gtk_env.h"
+#include "ui/nfc_popup_dialog.h"
 
 namespace nfc {
 namespace {
@@ -148,8 +150,16 @@ void CNFCDLLApp::RunPackageInstaller(int mode) {
 }
 
 void CNFCDLLApp::ShowErrorPopup(const std::string& res_cd, const std::string& message) {
-  g_Log.WriteLog(LOG_WARN, "[PopupDialog] no window in this build, popup skipped [%s]%s",
-                 res_cd.c_str(), message.c_str());
+  // Only the popup needs a display; a host without one (a service, a terminal program) gets the
+  // result through the getters all the same.
+  if (!ui::EnsureGtk()) {
+    g_Log.WriteLog(LOG_WARN, "[PopupDialog] no display, popup skipped [%s]%s", res_cd.c_str(),
+                   message.c_str());
+    return;
+  }
+  NfcPopupDialog popup;
+  popup.SetResult(res_cd, message);
+  popup.DoModal();
 }
 
 }  // namespace nfc
