@@ -29,7 +29,8 @@ if(TARGET velka_ui)
   pkg_check_modules(VELKA_POPUP_X11 REQUIRED IMPORTED_TARGET x11)
   velka_test(sync_popup_test
              SOURCES integration/sync_popup_test.cc gui/gui_harness.cc gui/gui_environment.cc
-             LIBS velka_test_shop velka_ui PkgConfig::VELKA_POPUP_X11 LABELS gui)
+             LIBS velka_test_shop velka_ui velka_sim_testing PkgConfig::VELKA_POPUP_X11 LABELS gui)
+  target_compile_definitions(sync_popup_test PRIVATE VELKA_OUT_DIR="${VELKA_OUT}")
   set_tests_properties(sync_popup_test PROPERTIES RESOURCE_LOCK velka_agent ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 endif()

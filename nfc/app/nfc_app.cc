@@ -13,6 +13,7 @@
 #include "common/settings/service_settings.h"
 #include "nfc/exports/field_stores.h"
 #include "nfc/installer/package_installer.h"
+#include "nfc/installer/velka_file_down_dialog.h"
 #include "nfc/orchestration/start_process.h"
 #include "nfc/orchestration/start_velka_dialog.h"
 #include "platform/module_path.h"
@@ -142,8 +143,15 @@ void CNFCDLLApp::RunPackageInstaller(int mode) {
     g_Log.WriteLog(LOG_WARN, "[CheckAgentFiles] no download server address set, nothing installed");
     return;
   }
-  // The run ends before the export goes on, as the modal installer window would; the work is
-  // bounded by the request client's time-outs and the announced lengths.
+  // With a display the window shows the progress while its thread works; without one the same
+  // work runs here and the log shows it. Either way the export goes on when it is over; the work
+  // is bounded by the request client's time-outs and the announced lengths.
+  if (ui::EnsureGtk()) {
+    CPackageInstaller installer(mode, base, cfg.env_mode(), server, fallback, nullptr);
+    VelkaFileDownDialog window(&installer);
+    installer.set_events(&window);
+    if (window.DoModal() != IDCANCEL) return;  // IDCANCEL: no window could be made
+  }
   LoggedInstallerEvents events;
   CPackageInstaller installer(mode, base, cfg.env_mode(), server, fallback, &events);
   installer.Run();

@@ -41,6 +41,7 @@ class CPackageInstaller {
                     std::string download_server, std::string fallback_server,
                     InstallerEvents* events);
 
+  void set_events(InstallerEvents* events) { m_pEvents = events; }
   // The whole work (the download thread's procedure); returns 0.
   int Run();
 

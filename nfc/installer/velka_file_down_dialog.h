@@ -1,0 +1,64 @@
+// VelkaFileDownDialog: the installer's window "VELKA 설치" with a status line and a progress bar.
+// Its download thread runs the package installer and reports through message 6025 (wParam 1: the
+// progress and a status text; 0: the work is over, the window closes). Until then the window
+// refuses to close: keys and close requests are ignored.
+//
+// Thread safety: REQUIRES the host program's (user-interface) thread; the download thread reaches
+// the window only through the message layer.
+#ifndef VELKA_NFC_INSTALLER_VELKA_FILE_DOWN_DIALOG_H_
+#define VELKA_NFC_INSTALLER_VELKA_FILE_DOWN_DIALOG_H_
+
+#include <memory>
+#include <string>
+
+#include "nfc/installer/package_installer.h"
+#include "ui/font_static.h"
+#include "ui/obj_dialog.h"
+
+class CQRXThread;
+typedef struct _GtkWidget GtkWidget;
+
+namespace nfc {
+
+// The download thread's message to the window.
+inline constexpr UINT UM_DOWNLOAD_EVENT = 6025;
+
+class VelkaFileDownDialog : public ObjDialog, public InstallerEvents {
+ public:
+  enum { IDD = 1002, IDC_STATUS = 1000, IDC_PROGRESS = 1001 };
+
+  // `installer` does the work; it must outlive the window's modal run.
+  explicit VelkaFileDownDialog(CPackageInstaller* installer);
+  ~VelkaFileDownDialog() override;
+
+  // InstallerEvents, called on the download thread: each becomes message 6025, sent.
+  void OnProgress(int position, const std::string& text) override;
+  void OnFinished() override;
+
+  bool may_close() const { return m_bMayClose; }
+  int progress() const { return m_nPos; }
+  const std::string& status_text() const { return m_strStatus; }
+
+  static int StDownLoadThreadProc(void* dialog);
+
+ protected:
+  bool OnInitDialog() override;
+  bool PreTranslateKey(const DialogKey& key) override;
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  void OnDestroy() override;
+
+ private:
+  void Receive_DownLoad_Event(WPARAM event, int position, const std::string* text);
+
+  CPackageInstaller* m_pInstaller;
+  std::unique_ptr<CQRXThread> m_pDownLoadThread;
+  CFontStatic m_stStatus;
+  GtkWidget* m_pProgress = nullptr;
+  bool m_bMayClose = false;
+  int m_nPos = 0;
+  std::string m_strStatus;
+};
+
+}  // namespace nfc
+
+#endif  // VELKA_NFC_INSTALLER_VELKA_FILE_DOWN_DIALOG_H_
