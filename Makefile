@@ -5,7 +5,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build demo test asan tsan clean
+.PHONY: all setup build demo test asan tsan screenshots clean
 
 all: build
 
@@ -23,6 +23,10 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Pictures of every popup and of buttons in each state, under Xvfb (build/screenshots/*.png).
+screenshots: build
+	bash scripts/screenshots.sh $(BUILD)
 
 # Sanitizer builds of the whole suite: address and undefined behaviour, and threads.
 asan: setup

@@ -36,14 +36,14 @@ GdkPixbuf* ToPixbuf(cairo_surface_t* surface, int w, int h) {
   return pb;
 }
 
-bool WritePicture(const pictures::PictureSpec& spec, const std::string& path) {
+bool WritePicture(const pictures::PictureDef& pic, const std::string& path) {
   cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, spec.width, spec.height);
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.width, pic.height);
   cairo_t* cr = cairo_create(surface);
-  pictures::RenderPicture(spec, cr);
+  pictures::RenderPicture(pic, cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  GdkPixbuf* pb = ToPixbuf(surface, spec.width, spec.height);
+  GdkPixbuf* pb = ToPixbuf(surface, pic.width, pic.height);
   cairo_surface_destroy(surface);
   GError* error = nullptr;
   const bool ok = gdk_pixbuf_save(pb, path.c_str(), "jpeg", &error, "quality", "95", nullptr);
@@ -88,14 +88,14 @@ int main(int argc, char** argv) {
   std::string main_xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n"
                          "  <gresource prefix=\"/velka/pic\">\n";
   std::string sample_xml = main_xml;
-  for (const auto& spec : pictures::PictureTable()) {
-    if (!seen.insert(spec.number).second) {
-      std::fprintf(stderr, "velka_picgen: picture %d declared twice\n", spec.number);
+  for (const auto& pic : pictures::PictureTable()) {
+    if (!seen.insert(pic.number).second) {
+      std::fprintf(stderr, "velka_picgen: picture %d declared twice\n", pic.number);
       return 1;
     }
-    const std::string name = std::to_string(spec.number) + ".jpg";
-    if (!WritePicture(spec, dir + "/" + name)) return 1;
-    (spec.sample_only ? sample_xml : main_xml) += "    <file>" + name + "</file>\n";
+    const std::string name = std::to_string(pic.number) + ".jpg";
+    if (!WritePicture(pic, dir + "/" + name)) return 1;
+    (pic.sample_only ? sample_xml : main_xml) += "    <file>" + name + "</file>\n";
   }
   const std::string tail = "  </gresource>\n</gresources>\n";
   std::ofstream(dir + "/velka_pictures.gresource.xml") << main_xml << tail;

@@ -121,7 +121,7 @@ void DrawGlyph(cairo_t* cr, Glyph glyph, double cx, double cy, double size, Rgb 
   }
 }
 
-void RenderSwitch(const PictureSpec& p, cairo_t* cr) {
+void RenderSwitch(const PictureDef& p, cairo_t* cr) {
   const bool on = p.style == Style::kSwitchOn;
   const double w = p.width, h = p.height;
   SetRgb(cr, p.back);
@@ -143,7 +143,7 @@ void RenderSwitch(const PictureSpec& p, cairo_t* cr) {
            Align::kCenter);
 }
 
-void RenderAppIcon(const PictureSpec& p, cairo_t* cr) {
+void RenderAppIcon(const PictureDef& p, cairo_t* cr) {
   const double w = p.width, h = p.height;
   cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
   cairo_pattern_add_color_stop_rgb(g, 0, 0x55 / 255.0, 0x73 / 255.0, 0xF0 / 255.0);
@@ -155,7 +155,7 @@ void RenderAppIcon(const PictureSpec& p, cairo_t* cr) {
   DrawText(cr, p.caption, 0, h * 0.62, w, h * 0.3, p.font_px, true, 0xFFFFFF, Align::kCenter);
 }
 
-void RenderButton(const PictureSpec& p, cairo_t* cr) {
+void RenderButton(const PictureDef& p, cairo_t* cr) {
   if (p.style == Style::kSwitchOn || p.style == Style::kSwitchOff) return RenderSwitch(p, cr);
   if (p.style == Style::kAppIcon) return RenderAppIcon(p, cr);
   const double w = p.width, h = p.height;
@@ -205,7 +205,7 @@ void RenderButton(const PictureSpec& p, cairo_t* cr) {
   DrawText(cr, p.caption, 2, face_y, w - 4, face_h, p.font_px, true, f.ink, Align::kCenter);
 }
 
-void RenderBackground(const PictureSpec& p, cairo_t* cr) {
+void RenderBackground(const PictureDef& p, cairo_t* cr) {
   SetRgb(cr, kCard);
   cairo_paint(cr);
   for (const Element& e : p.elements) {
@@ -251,14 +251,14 @@ void RenderBackground(const PictureSpec& p, cairo_t* cr) {
 
 }  // namespace
 
-void RenderPicture(const PictureSpec& spec, cairo_t* cr) {
+void RenderPicture(const PictureDef& pic, cairo_t* cr) {
   cairo_save(cr);
-  cairo_rectangle(cr, 0, 0, spec.width, spec.height);
+  cairo_rectangle(cr, 0, 0, pic.width, pic.height);
   cairo_clip(cr);
-  if (spec.kind == Kind::kBackground) {
-    RenderBackground(spec, cr);
+  if (pic.kind == Kind::kBackground) {
+    RenderBackground(pic, cr);
   } else {
-    RenderButton(spec, cr);
+    RenderButton(pic, cr);
   }
   cairo_restore(cr);
 }

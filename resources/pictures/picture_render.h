@@ -8,9 +8,9 @@
 
 namespace pictures {
 
-// Paints `spec` into `cr`, whose origin is the picture's top-left corner and whose clip covers
-// spec.width x spec.height. Every pixel is painted (a JPG has no transparency).
-void RenderPicture(const PictureSpec& spec, cairo_t* cr);
+// Paints `pic` into `cr`, whose origin is the picture's top-left corner and whose clip covers
+// pic.width x pic.height. Every pixel is painted (a JPG has no transparency).
+void RenderPicture(const PictureDef& pic, cairo_t* cr);
 
 }  // namespace pictures
 

@@ -14,9 +14,9 @@ using namespace palette;
 using E = Element;
 using T = Element::Type;
 
-PictureSpec Button(int number, int w, int h, Style style, State state, Rgb back, std::string caption,
+PictureDef Button(int number, int w, int h, Style style, State state, Rgb back, std::string caption,
                    double font_px, Glyph glyph = Glyph::kNone) {
-  PictureSpec p;
+  PictureDef p;
   p.number = number;
   p.width = w;
   p.height = h;
@@ -31,14 +31,14 @@ PictureSpec Button(int number, int w, int h, Style style, State state, Rgb back,
 }
 
 // A normal and a pressed face of one button.
-void Pair(std::vector<PictureSpec>* t, int normal, int down, int w, int h, Style style, Rgb back,
+void Pair(std::vector<PictureDef>* t, int normal, int down, int w, int h, Style style, Rgb back,
           const std::string& caption, double font_px, Glyph glyph = Glyph::kNone) {
   t->push_back(Button(normal, w, h, style, State::kNormal, back, caption, font_px, glyph));
   t->push_back(Button(down, w, h, style, State::kDown, back, caption, font_px, glyph));
 }
 
-PictureSpec Background(int number, int w, int h, std::vector<Element> elements) {
-  PictureSpec p;
+PictureDef Background(int number, int w, int h, std::vector<Element> elements) {
+  PictureDef p;
   p.number = number;
   p.width = w;
   p.height = h;
@@ -81,7 +81,7 @@ std::vector<E> PopupFrame(int w, int h, Rgb accent) {
   return {Fill(kCard), Card(0, 0, w, h, 0, kCard, kCardLine), Box(0, 0, w, 6, 0, accent)};
 }
 
-void Backgrounds(std::vector<PictureSpec>* t) {
+void Backgrounds(std::vector<PictureDef>* t) {
   // Console: a header panel (shop name and key are drawn over it on white), a payment pane on the
   // left and a cancel pane on the right, a footer row of small buttons on the page.
   t->push_back(Background(329, 800, 600,
@@ -210,7 +210,7 @@ void Backgrounds(std::vector<PictureSpec>* t) {
   }
 }
 
-void Buttons(std::vector<PictureSpec>* t) {
+void Buttons(std::vector<PictureDef>* t) {
   // Console.
   Pair(t, 161, 160, 285, 76, Style::kPrimary, kCard, "결제", 26);
   Pair(t, 168, 167, 285, 76, Style::kOutline, kCard, "분할결제", 24);
@@ -262,7 +262,7 @@ void Buttons(std::vector<PictureSpec>* t) {
 
   // Gallery page for the screenshots of the button states.
   {
-    PictureSpec g = Background(9000, 800, 610,
+    PictureDef g = Background(9000, 800, 610,
                                {Fill(kPage), Text(30, 20, 700, 30, "버튼 상태", 22, kInk, true),
                                 Text(30, 220, 700, 30, "화면 버튼 (보통 / 눌림)", 22, kInk, true)});
     g.sample_only = true;
@@ -271,7 +271,7 @@ void Buttons(std::vector<PictureSpec>* t) {
   // Gallery set: one face in all four states without a caption (the control draws its caption).
   for (auto [n, s] : {std::pair{9010, State::kNormal}, {9011, State::kDown}, {9012, State::kOver},
                       {9013, State::kDisabled}}) {
-    PictureSpec p = Button(n, 160, 48, Style::kNeutral, s, kPage, "", 18);
+    PictureDef p = Button(n, 160, 48, Style::kNeutral, s, kPage, "", 18);
     p.sample_only = true;
     t->push_back(p);
   }
@@ -279,9 +279,9 @@ void Buttons(std::vector<PictureSpec>* t) {
 
 }  // namespace
 
-const std::vector<PictureSpec>& PictureTable() {
-  static const std::vector<PictureSpec>* table = [] {
-    auto* t = new std::vector<PictureSpec>();
+const std::vector<PictureDef>& PictureTable() {
+  static const std::vector<PictureDef>* table = [] {
+    auto* t = new std::vector<PictureDef>();
     Backgrounds(t);
     Buttons(t);
     return t;

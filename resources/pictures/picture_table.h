@@ -42,7 +42,7 @@ struct Element {
   Align align = Align::kLeft;
 };
 
-struct PictureSpec {
+struct PictureDef {
   int number = 0;
   int width = 0, height = 0;
   Kind kind = Kind::kButton;
@@ -59,7 +59,7 @@ struct PictureSpec {
 };
 
 // Every row, in number order of appearance. Numbers are unique.
-const std::vector<PictureSpec>& PictureTable();
+const std::vector<PictureDef>& PictureTable();
 
 }  // namespace pictures
 

@@ -56,13 +56,13 @@ TEST(Pictures, EveryPictureTheWindowsNameIsEmbeddedAtItsSize) {
 
 TEST(Pictures, TableNumbersAreUniqueAndSamplesStayOutOfTheDeliverables) {
   std::set<int> seen;
-  for (const auto& spec : pictures::PictureTable()) {
-    EXPECT_TRUE(seen.insert(spec.number).second) << spec.number;
-    GBytes* bytes = pictures::LookupPictureBytes(spec.number);
-    if (spec.sample_only) {
-      EXPECT_EQ(bytes, nullptr) << spec.number << " is a gallery sample";
+  for (const auto& pic : pictures::PictureTable()) {
+    EXPECT_TRUE(seen.insert(pic.number).second) << pic.number;
+    GBytes* bytes = pictures::LookupPictureBytes(pic.number);
+    if (pic.sample_only) {
+      EXPECT_EQ(bytes, nullptr) << pic.number << " is a gallery sample";
     } else {
-      ASSERT_NE(bytes, nullptr) << spec.number;
+      ASSERT_NE(bytes, nullptr) << pic.number;
       // A JPG starts with the SOI marker.
       gsize size = 0;
       const auto* data = static_cast<const unsigned char*>(g_bytes_get_data(bytes, &size));
