@@ -10,24 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "platform/version_record_format.h"
 
 namespace platform {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool ReadAt(int fd, uint64_t offset, void* buf, size_t len, uint64_t file_size) {
   if (offset > file_size || len > file_size - offset) return false;
@@ -38,7 +26,7 @@ bool ReadAt(int fd, uint64_t offset, void* buf, size_t len, uint64_t file_size) 
 }  // namespace
 
 bool ReadFileVersion(const std::string& path, FileVersion* out) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -4,7 +4,8 @@ add_library(velka_test_shop STATIC support/shop.cc)
 target_include_directories(velka_test_shop PUBLIC ${VELKA_ROOT})
 target_compile_definitions(velka_test_shop PRIVATE VELKA_OUT_DIR="${VELKA_OUT}")
 target_link_libraries(velka_test_shop PUBLIC velka_platform velka_common velka_sim_testing
-                                             PkgConfig::JSONCPP PkgConfig::GLIB ${CMAKE_DL_LIBS})
+                                             PkgConfig::JSONCPP PkgConfig::GLIB GTest::gtest
+                                             ${CMAKE_DL_LIBS})
 add_dependencies(velka_test_shop VelkaNfc)
 
 velka_test(payment_test SOURCES integration/payment_test.cc LIBS velka_test_shop)

@@ -12,6 +12,7 @@
 
 #include "platform/msg/runtime_folder.h"
 #include "platform/msg/thread_queue.h"
+#include "platform/unique_fd.h"
 
 namespace platform::msg_internal {
 
@@ -20,19 +21,6 @@ namespace {
 // A post only waits for the peer's server thread, which never blocks.
 constexpr int kPostTimeoutMs = 5000;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Connects within the deadline; a full backlog is retried, a missing or refusing socket is final.
 int Connect(const std::string& path, int64_t deadline_ms) {
@@ -116,7 +104,7 @@ bool IpcCall(const std::string& dir, const IpcRequest& request, const SendOption
                     ? options.timeout_ms
                     : (request.kind == kPost ? kPostTimeoutMs : kCrossProcessSendTimeoutMs);
   int64_t deadline = NowMs() + timeout;
-  Fd sock(Connect(SocketPath(dir, HandlePid(request.hwnd), HandleCopy(request.hwnd)), deadline));
+  UniqueFd sock(Connect(SocketPath(dir, HandlePid(request.hwnd), HandleCopy(request.hwnd)), deadline));
   if (sock.get() < 0) return false;
 
   // The socket file could have been planted; the process behind it must be of our user.

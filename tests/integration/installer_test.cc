@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool kOwnRuntimeFolder = [] {
-  static velka_test::TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
 const char kList[] =
     "[COMMON]\r\nPROCESS_COUNT=6\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"

@@ -18,24 +18,11 @@ using velka_test::Shop;
 
 namespace {
 
-const bool kOwnRuntimeFolder = [] {
-  static velka_test::TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string err;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  EXPECT_TRUE(r->parse(text.data(), text.data() + text.size(), &v, &err)) << err;
-  return v;
-}
 
 // Two events, then the approved end; `faults` is spliced in.
 Json::Value Scenario(const std::string& faults = "[]", const std::string& status = "\"Ready\"") {
-  return Parse(R"({"status": )" + status + R"(, "faults": )" + faults + R"(,
+  return velka_test::ParseJson(R"({"status": )" + status + R"(, "faults": )" + faults + R"(,
     "runs": [{"events": [{"ResEvent": "CardDetect", "ResEventData": "C"},
                          {"ResEvent": "Select", "ResEventData": "1"},
                          {"ResEvent": "End"}],

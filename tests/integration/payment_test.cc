@@ -14,24 +14,11 @@ using velka_test::Shop;
 namespace {
 
 // Windows of these tests are announced in a runtime folder of their own.
-const bool kOwnRuntimeFolder = [] {
-  static velka_test::TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::string err;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  r->parse(text.data(), text.data() + text.size(), &v, &err);
-  return v;
-}
 
 // A card payment: the card is detected, an item selected, then the approved result with a list.
 Json::Value PaymentScenario() {
-  return Parse(R"({
+  return velka_test::ParseJson(R"({
     "status": "Ready",
     "runs": [{
       "events": [
@@ -139,7 +126,7 @@ TEST(Payment, SynchronousRunWithoutADisplay) {
 
 TEST(Payment, AuxiliaryCommands) {
   Json::Value scenario = PaymentScenario();
-  scenario["answers"]["VelkaNetworkCancel"] = Parse(R"({"ResCd": "0", "ResMsg": "망취소 완료"})");
+  scenario["answers"]["VelkaNetworkCancel"] = velka_test::ParseJson(R"({"ResCd": "0", "ResMsg": "망취소 완료"})");
   Shop shop(scenario);
   EXPECT_EQ(shop.Bind<int (*)()>("NfcSendNetworkCancel")(), 1);
   EXPECT_STREQ(shop.Get("GetResCd"), "0");

@@ -15,11 +15,6 @@
 
 namespace {
 
-const bool kOwnRuntimeFolder = [] {
-  static velka_test::TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
 Json::Value UpdatingAgent() {
   Json::Value scenario;

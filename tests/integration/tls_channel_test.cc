@@ -13,11 +13,6 @@
 
 namespace {
 
-const bool kOwnRuntimeFolder = [] {
-  static velka_test::TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
 const char kStatus[] = "{\n   \"Cmd\" : \"Status\",\n   \"VelkaTRID\" : \"T-1\"\n}\n";
 

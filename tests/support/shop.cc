@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "common/thread/qrx_proc_man.h"
 #include "platform/msg/message_layer.h"
 #include "sim/testing/sim_testing.h"
@@ -23,6 +25,14 @@ namespace velka_test {
 namespace {
 
 std::vector<Notification> g_notifications;
+
+// Set before main, so the message layer of this program (and the agents it starts) never meets
+// the windows of another test program.
+const bool kOwnRuntimeFolder = [] {
+  static TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  return true;
+}();
 
 LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_COPYDATA) {
@@ -46,6 +56,15 @@ std::string Today() {
 }
 
 }  // namespace
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value v;
+  Json::CharReaderBuilder builder;
+  std::string err;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &v, &err)) << err;
+  return v;
+}
 
 uint16_t FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -4,6 +4,7 @@
 // copy of the message layer collects the notifications; Pump runs the thread's loop meanwhile.
 //
 // Tests using it run one at a time (they start agents that the library finds by process name).
+// Every test program that links it announces its windows in a runtime folder of its own.
 #ifndef VELKA_TESTS_SUPPORT_SHOP_H_
 #define VELKA_TESTS_SUPPORT_SHOP_H_
 
@@ -24,6 +25,9 @@ struct Notification {
   uint32_t cbData;
   std::string text;
 };
+
+// A JSON text of a test (UTF-8) as a value; a text that does not parse fails the test.
+Json::Value ParseJson(const std::string& text);
 
 // A free TCP port on 127.0.0.1 (free at the moment of the call).
 uint16_t FreePort();
