@@ -137,17 +137,24 @@ TEST_F(ProcManTest, KillsAProcessWithItsChildren) {
   CQRXProcMan pm;
   ASSERT_TRUE(Listed(pm, name.c_str()));
   for (int i = 0; i < 1000 && !fs::exists(dir_ + "/flag"); ++i) std::this_thread::sleep_for(5ms);
+  // The children run "sleep" once they have replaced the shell's copy they were forked as; until
+  // then they still carry the shell's name.
   std::vector<pid_t> kids;
-  pm.RefreshProcessList();
-  for (const ProcessEntry& e : pm.processes()) {
-    std::ifstream stat("/proc/" + std::to_string(e.pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t close = all.rfind(')');
-    if (close == std::string::npos) continue;
-    int ppid = 0;
-    char state = 0;
-    if (sscanf(all.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid) {
-      kids.push_back(static_cast<pid_t>(e.pid));
+  for (int attempt = 0; attempt < 1000 && kids.size() != 2; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(5ms);
+    kids.clear();
+    pm.RefreshProcessList();
+    for (const ProcessEntry& e : pm.processes()) {
+      std::ifstream stat("/proc/" + std::to_string(e.pid) + "/stat");
+      std::string all((std::istreambuf_iterator<char>(stat)), {});
+      std::size_t close = all.rfind(')');
+      if (close == std::string::npos) continue;
+      int ppid = 0;
+      char state = 0;
+      if (sscanf(all.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid &&
+          std::string(e.name) == "sleep") {
+        kids.push_back(static_cast<pid_t>(e.pid));
+      }
     }
   }
   ASSERT_EQ(kids.size(), 2u);
