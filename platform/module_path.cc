@@ -65,6 +65,12 @@ bool IsSystemLibraryFolder(const std::string& folder) {
 
 std::string SystemFallbackFolder() { return "/opt/velka"; }
 
+bool PinLoadedLibrary(const char* file_name) {
+  // RTLD_NOLOAD finds the loaded copy; RTLD_NODELETE keeps it for the process's life. The extra
+  // reference this takes is never dropped on purpose.
+  return dlopen(file_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

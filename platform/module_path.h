@@ -19,6 +19,11 @@ std::string ProgramFolder();
 // library must not keep its settings, logs and agent files.
 bool IsSystemLibraryFolder(const std::string& folder);
 
+// Keeps an already loaded shared library (by its file name, "libgtk-3.so.0") loaded for the rest
+// of the process, even after the library that brought it in is unloaded. False when it is not
+// loaded.
+bool PinLoadedLibrary(const char* file_name);
+
 // The folder that stands in for the system library folder: "/opt/velka".
 std::string SystemFallbackFolder();
 

@@ -79,6 +79,10 @@ void CNFCDLLApp::ReadOwnVersion() {
 }
 
 void CNFCDLLApp::InitInstance() {
+  // The toolkit of our windows came in with us. It registers its types process-wide once started,
+  // so it must never be unloaded with us: a host that reloads the library (the console's
+  // self-update) would meet a toolkit whose types point into unmapped code.
+  platform::PinLoadedLibrary("libgtk-3.so.0");
   StartVelkaDialog::RegisterClass();
   FixBaseFolder();
   CConfig& cfg = TheConfig();
