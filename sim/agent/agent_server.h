@@ -32,6 +32,9 @@ struct AgentSettings {
 class AgentServer {
  public:
   // None of the pointers is owned; all must outlive the server.
+  // The window may be given later (set_window), before Start.
+  void set_window(AgentWindow* window) { window_ = window; }
+
   AgentServer(SSL_CTX* ctx, Player* player, AgentWindow* window, JsonLinesWriter* journal,
               AgentSettings settings);
   ~AgentServer();

@@ -151,10 +151,8 @@ int main(int argc, char** argv) {
   }
 
   sim::Lifetime lifetime;
-  std::unique_ptr<sim::agent::AgentWindow> window =
-      sim::agent::AgentWindow::Create([&lifetime] { lifetime.RequestStop("WM_CLOSE"); });
   sim::agent::Player player(std::move(scenario));
-  sim::agent::AgentServer server(ctx.get(), &player, window.get(), &journal,
+  sim::agent::AgentServer server(ctx.get(), &player, nullptr, &journal,
                                  {scenario_path, o.shopinfo_dir});
   uint16_t bound = 0;
   if (!server.Listen(static_cast<uint16_t>(o.port), &bound, &error)) {
@@ -165,6 +163,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "[velka-agent] cannot write %s\n", o.port_file.c_str());
     return 2;
   }
+  // The window appears once the port listens, as the real agent's does: whoever waits for the
+  // window may send at once.
+  std::unique_ptr<sim::agent::AgentWindow> window =
+      sim::agent::AgentWindow::Create([&lifetime] { lifetime.RequestStop("WM_CLOSE"); });
+  server.set_window(window.get());
   std::fprintf(stderr, "[velka-agent] pid %d serving TLS on 127.0.0.1:%u (scenario %s, window %s)\n",
                static_cast<int>(getpid()), bound,
                scenario_path.empty() ? "built-in" : scenario_path.c_str(),

@@ -81,6 +81,10 @@ uint16_t FreePort() {
 void KillAgents() {
   CQRXProcMan pm;
   pm.KillProcessTreeByName("Velka.exe");
+  // A killed agent is gone only once the system has finished it; until then the library would
+  // take it for a running agent.
+  for (int i = 0; i < 500 && pm.IsProcessAlive("Velka.exe"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 Shop::Shop(const Json::Value& scenario) : Shop(scenario, Options()) {}
