@@ -4,6 +4,8 @@
 // library's error popup.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 #include "platform/msg/message_layer.h"
@@ -224,12 +226,12 @@ TEST_F(Popups, CountDownOpensAtTenAndShowsWhatTheOwnerSends) {
   // The console's timer sends from its own thread of control; here a worker thread sends and the
   // window's thread answers while it pumps.
   for (int seconds : {9, 3}) {
-    bool done = false;
+    std::atomic<bool> done{false};
     std::thread sender([&] {
       platform::SendMessage(hwnd, WM_WAIT_COUNTDOWN, 0, seconds);
       done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     sender.join();
     char want[64];
     std::snprintf(want, sizeof want, "[%02d 초 후에 닫힙니다.]", seconds);
