@@ -31,8 +31,6 @@ class RequestControl {
   RequestControl& operator=(const RequestControl&) = delete;
 
   void set_trust_folder(const std::string& folder) { trust_.set_trust_folder(folder); }
-  // Largest file SSL_Request_File accepts (an announced length above it is refused).
-  void set_max_file_bytes(std::size_t bytes) { max_file_bytes_ = bytes; }
 
   // Opens a verified TLS connection; the receive time-out is in seconds (library) or
   // milliseconds (console). 1 connected, 0 failed (the caller closes).
@@ -77,7 +75,9 @@ class RequestControl {
   int m_nSocket = -1;
   X509* m_pCert = nullptr;
   TlsTrust trust_;
-  std::size_t max_file_bytes_ = 256u * 1024u * 1024u;
+  // Largest file SSL_Request_File accepts (an announced length above it is refused before
+  // anything is buffered).
+  static constexpr std::size_t max_file_bytes_ = 256u * 1024u * 1024u;
 };
 
 }  // namespace velka

@@ -132,7 +132,7 @@ int StartProcessModel::RequestJsonData_Velka(int code) {
                      "[StartProcessModel::RequestJsonData_Velka] SSL_Request : TLSPort[%s] Valid "
                      "error Cnt[%d] : [%s]",
                      TheConfig().tls_port().c_str(), attempt + 1, reply.c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(retry_pause_ms_));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
     if (!connected) {
       g_Log.WriteLog(LOG_WARN, "[StartProcessModel::RequestJsonData_Velka] SSL_Request : Valid error - Kill Processor");

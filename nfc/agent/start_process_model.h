@@ -40,9 +40,6 @@ class StartProcessModel : public ObjModel {
   // request-and-answer commands answered with JSON), 0 failed.
   int RequestJsonData_Velka(int code);
 
-  // Pause after a failed attempt; tests shorten it.
-  void set_retry_pause_ms(int ms) { retry_pause_ms_ = ms; }
-
  private:
   int SendOnly(int code, const std::string& text);
 
@@ -51,7 +48,6 @@ class StartProcessModel : public ObjModel {
   int m_nCode = 0;
   std::string m_strStatus;
   std::string m_strVelkaTRID;
-  int retry_pause_ms_ = 1000;
 };
 
 // The JSON body of an agent's reply: the text after the first "Connection: close". False when the

@@ -84,7 +84,6 @@ class CTLSClient {
   // Writes the whole text on the open session; the number of bytes written (<= 0 on failure).
   int WriteAll(const std::string& bytes);
   SSL* ssl() const { return m_pSSL; }
-  int socket_fd() const { return m_nSocket; }
 
  private:
   bool ParseTarget(const std::string& target);

@@ -50,7 +50,6 @@ class CNFCDLLApp {
   // The client of the orchestrator's messages, and the one of the payment session's read thread.
   CTLSClient& request_client() { return m_RequestClient; }
   CTLSClient& read_client() { return m_ReadClient; }
-  CJobWorker& job_worker() { return m_JobWorker; }
   CAlarmWatch& alarm() { return m_AlarmWatch; }
   // The library's own version (its FileVersion text without blanks), sent to the agent.
   const std::string& dll_version() const { return m_strDllVersion; }

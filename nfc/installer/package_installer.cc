@@ -103,7 +103,7 @@ std::string CPackageInstaller::FallbackAddress(const std::string& file) const {
 }
 
 void CPackageInstaller::Pause(int ms) const {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms * pause_percent_ / 100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void CPackageInstaller::Progress(const std::string& text) {

@@ -59,9 +59,6 @@ class CPackageInstaller {
   std::string FallbackAddress(const std::string& file) const;
   const std::vector<std::string>& file_names() const { return m_fileNames; }
 
-  // Test hook: the pause before the whole run is tried again (1,000 ms) and after a failure.
-  void set_pause_scale_for_test(int percent) { pause_percent_ = percent; }
-
  private:
   std::string ResourcePath(const std::string& name) const;
   std::string BasePath(const std::string& name) const;
@@ -81,7 +78,6 @@ class CPackageInstaller {
   int m_nPos = 0;
   std::vector<std::string> m_fileNames;
   std::string m_strListPath;
-  int pause_percent_ = 100;
 };
 
 }  // namespace nfc

@@ -27,7 +27,7 @@ StartProcess::StartProcess(CTLSClient* request_client) : m_model(request_client,
 StartProcess::~StartProcess() = default;
 
 void StartProcess::Pause(int ms) const {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms * pause_percent_ / 100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void StartProcess::VelkaErrMsg(bool show, const std::string& prefix, const std::string& code,

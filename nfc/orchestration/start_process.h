@@ -74,11 +74,7 @@ class StartProcess : public AgentSupervisor {
   // Copies: the alarm thread reads them while a run may identify the host again.
   std::string pos_prog_name() const;
   std::string pos_prog_ver() const;
-  StartVelkaFactory* async_session() const { return m_pStartVelkaFactory.get(); }
   StartProcessModel& model() { return m_model; }
-
-  // Test hooks: the pauses of the agent checks (500 ms after an accepted end, per close request).
-  void set_pause_scale_for_test(int percent) { pause_percent_ = percent; }
 
  private:
   // Sets Cmd, a fresh VelkaTRID and VelkaMode; returns the TRID.
@@ -93,7 +89,6 @@ class StartProcess : public AgentSupervisor {
   mutable std::mutex host_mu_;
   std::string m_strPosProgName = "Unknown";
   std::string m_strPosProgVer = "0.0.0.0";
-  int pause_percent_ = 100;
 };
 
 }  // namespace nfc

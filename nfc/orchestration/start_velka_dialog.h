@@ -49,11 +49,6 @@ class StartVelkaDialog {
   void SelectButton(int code);
   void End();
 
-  HWND hwnd() const { return m_hWnd; }
-  HWND pos_window() const { return m_hPosWnd; }
-  const std::string& velka_trid() const { return m_strVelkaTRID; }
-  int reconnect_count() const { return m_nErrReConnectCnt; }
-  bool ended() const { return m_bEnded; }
 
  private:
   static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -30,7 +30,8 @@ long long MtimeNs(const std::string& path) {
 
 AgentServer::AgentServer(SSL_CTX* ctx, Player* player, AgentWindow* window,
                          JsonLinesWriter* journal, AgentSettings settings)
-    : ctx_(ctx),
+    : LoopbackServer("[velka-agent]"),
+      ctx_(ctx),
       player_(player),
       window_(window),
       journal_(journal),
@@ -39,50 +40,6 @@ AgentServer::AgentServer(SSL_CTX* ctx, Player* player, AgentWindow* window,
 }
 
 AgentServer::~AgentServer() { Stop(); }
-
-bool AgentServer::Listen(uint16_t port, uint16_t* bound, std::string* error) {
-  listener_ = ListenLoopback(port, &port_, error);
-  if (bound) *bound = port_;
-  return listener_.valid();
-}
-
-void AgentServer::Start() {
-  accept_thread_ = std::thread([this] { AcceptLoop(); });
-}
-
-void AgentServer::Stop() {
-  if (stopping_.exchange(true)) return;
-  if (listener_.valid()) ::shutdown(listener_.get(), SHUT_RDWR);
-  if (accept_thread_.joinable()) accept_thread_.join();
-  {
-    std::lock_guard<std::mutex> lock(conn_mu_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-  }
-  threads_.JoinAll();
-}
-
-void AgentServer::AcceptLoop() {
-  while (!stopping_) {
-    UniqueFd fd = AcceptOne(listener_.get());
-    if (!fd.valid()) {
-      if (stopping_) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    {
-      std::lock_guard<std::mutex> lock(conn_mu_);
-      if (stopping_) break;
-      open_fds_.insert(fd.get());
-    }
-    auto shared_fd = std::make_shared<UniqueFd>(std::move(fd));
-    threads_.Spawn([this, shared_fd] {
-      int raw_fd = shared_fd->get();
-      Serve(std::move(*shared_fd));
-      std::lock_guard<std::mutex> lock(conn_mu_);
-      open_fds_.erase(raw_fd);
-    });
-  }
-}
 
 void AgentServer::MaybeReload() {
   if (settings_.scenario_path.empty()) return;
@@ -130,7 +87,7 @@ void AgentServer::Serve(UniqueFd fd) {
   record["time"] = NowText();
   record["seq"] = ++seq_;
   record["pid"] = static_cast<int>(::getpid());
-  record["port"] = port_;
+  record["port"] = port();
   record["cmd"] = cmd;
   record["trid"] = request.isObject() ? request.get("VelkaTRID", "").asString() : "";
   record["json"] = request;
@@ -185,7 +142,7 @@ void AgentServer::Execute(TlsStream* stream, const Decision& d) {
     case ReplyKind::kNoReply: {
       // Hold until the client gives up (its close makes the socket readable) or the limit.
       auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.hold_ms);
-      while (!stopping_ && std::chrono::steady_clock::now() < until) {
+      while (!stopping() && std::chrono::steady_clock::now() < until) {
         if (WaitReadable(stream->fd(), 100)) {
           char buf[256];
           int n = stream->Read(buf, sizeof buf, 0);
@@ -208,7 +165,7 @@ void AgentServer::Execute(TlsStream* stream, const Decision& d) {
       break;
   }
   if (d.split_bytes > 0) {
-    for (size_t pos = 0; pos < reply.size() && !stopping_;
+    for (size_t pos = 0; pos < reply.size() && !stopping();
          pos += static_cast<size_t>(d.split_bytes)) {
       if (!stream->Write(reply.substr(pos, static_cast<size_t>(d.split_bytes)), kIoTimeoutMs)) {
         return;
@@ -238,7 +195,7 @@ void AgentServer::WriteShopInfo(const Json::Value& shop_info) {
 
 void AgentServer::Pause(int ms) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stopping_ && std::chrono::steady_clock::now() < until) {
+  while (!stopping() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
   }
 }

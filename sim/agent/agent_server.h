@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "sim/agent/agent_window.h"
+#include "sim/common/loopback_server.h"
 #include "sim/agent/scenario.h"
 #include "sim/common/records.h"
 #include "sim/common/thread_set.h"
@@ -29,7 +30,7 @@ struct AgentSettings {
   std::string shopinfo_dir;   // where VELKA_SHOPINFO.ini is written
 };
 
-class AgentServer {
+class AgentServer : public LoopbackServer {
  public:
   // None of the pointers is owned; all must outlive the server.
   // The window may be given later (set_window), before Start.
@@ -37,17 +38,10 @@ class AgentServer {
 
   AgentServer(SSL_CTX* ctx, Player* player, AgentWindow* window, JsonLinesWriter* journal,
               AgentSettings settings);
-  ~AgentServer();
-
-  // Binds 127.0.0.1:`port` (0: any free port); `*bound` gets the port.
-  bool Listen(uint16_t port, uint16_t* bound, std::string* error);
-  void Start();
-  // Stops accepting, cuts open connections and waits for their threads.
-  void Stop();
+  ~AgentServer() override;
 
  private:
-  void AcceptLoop();
-  void Serve(UniqueFd fd);
+  void Serve(UniqueFd fd) override;
   // Re-reads the scenario file when it changed on disk since it was last read.
   void MaybeReload();
   void Execute(TlsStream* stream, const Decision& d);
@@ -60,18 +54,10 @@ class AgentServer {
   AgentWindow* window_;
   JsonLinesWriter* journal_;
   AgentSettings settings_;
-  uint16_t port_ = 0;
-  UniqueFd listener_;
-  std::thread accept_thread_;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> seq_{0};
 
   std::mutex reload_mu_;
   long long scenario_mtime_ns_ = -1;
-
-  std::mutex conn_mu_;
-  std::set<int> open_fds_;  // sockets being served, cut at Stop
-  ThreadSet threads_;
 };
 
 }  // namespace sim::agent

@@ -23,57 +23,10 @@ constexpr size_t kMaxConnections = 128;
 }  // namespace
 
 HttpServer::HttpServer(std::string name, SSL_CTX* ctx, Router* router, JsonLinesWriter* record)
-    : name_(std::move(name)), ctx_(ctx), router_(router), record_(record) {}
+    : LoopbackServer("[velka-servers] " + name, kMaxConnections),
+      name_(std::move(name)), ctx_(ctx), router_(router), record_(record) {}
 
 HttpServer::~HttpServer() { Stop(); }
-
-bool HttpServer::Listen(uint16_t port, uint16_t* bound, std::string* error) {
-  listener_ = ListenLoopback(port, bound, error);
-  return listener_.valid();
-}
-
-void HttpServer::Start() {
-  accept_thread_ = std::thread([this] { AcceptLoop(); });
-}
-
-void HttpServer::Stop() {
-  if (stopping_.exchange(true)) return;
-  if (listener_.valid()) ::shutdown(listener_.get(), SHUT_RDWR);
-  if (accept_thread_.joinable()) accept_thread_.join();
-  {
-    std::lock_guard<std::mutex> lock(conn_mu_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-  }
-  threads_.JoinAll();
-}
-
-void HttpServer::AcceptLoop() {
-  while (!stopping_) {
-    UniqueFd fd = AcceptOne(listener_.get());
-    if (!fd.valid()) {
-      if (stopping_) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    {
-      std::lock_guard<std::mutex> lock(conn_mu_);
-      if (stopping_) break;
-      if (threads_.running() >= kMaxConnections) {
-        std::fprintf(stderr, "[velka-servers] %s: too many connections; one dropped\n",
-                     name_.c_str());
-        continue;
-      }
-      open_fds_.insert(fd.get());
-    }
-    auto shared_fd = std::make_shared<UniqueFd>(std::move(fd));
-    threads_.Spawn([this, shared_fd] {
-      int raw_fd = shared_fd->get();
-      Serve(std::move(*shared_fd));
-      std::lock_guard<std::mutex> lock(conn_mu_);
-      open_fds_.erase(raw_fd);
-    });
-  }
-}
 
 void HttpServer::Serve(UniqueFd fd) {
   std::unique_ptr<Connection> conn;

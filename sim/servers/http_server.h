@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "sim/common/loopback_server.h"
 #include "sim/common/records.h"
 #include "sim/common/thread_set.h"
 #include "sim/common/tls.h"
@@ -22,33 +23,21 @@
 
 namespace sim::servers {
 
-class HttpServer {
+class HttpServer : public LoopbackServer {
  public:
   // `name` labels the records ("https", "fallback", "http"); `ctx` null means plain HTTP.
   // Pointers are not owned and must outlive the server.
   HttpServer(std::string name, SSL_CTX* ctx, Router* router, JsonLinesWriter* record);
-  ~HttpServer();
-
-  bool Listen(uint16_t port, uint16_t* bound, std::string* error);
-  void Start();
-  void Stop();
+  ~HttpServer() override;
 
  private:
-  void AcceptLoop();
-  void Serve(UniqueFd fd);
+  void Serve(UniqueFd fd) override;
 
   std::string name_;
   SSL_CTX* ctx_;
   Router* router_;
   JsonLinesWriter* record_;
-  UniqueFd listener_;
-  std::thread accept_thread_;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> seq_{0};
-
-  std::mutex conn_mu_;
-  std::set<int> open_fds_;  // sockets being served, cut at Stop
-  ThreadSet threads_;
 };
 
 }  // namespace sim::servers
