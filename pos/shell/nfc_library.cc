@@ -1,0 +1,48 @@
+#include "pos/shell/nfc_library.h"
+
+#include <dlfcn.h>
+
+#include "common/log/simple_log.h"
+#include "common/no_destructor.h"
+
+namespace pos {
+
+NfcLibrary::~NfcLibrary() { Release(); }
+
+bool NfcLibrary::Load(const std::string& path) {
+  Release();
+  dlerror();
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* why = dlerror();
+    g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Load] %s : %s", path.c_str(), why ? why : "");
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+void NfcLibrary::Release() {
+  if (handle_ == nullptr) return;
+  dlclose(handle_);
+  handle_ = nullptr;
+  path_.clear();
+}
+
+void* NfcLibrary::Find(const char* name) const {
+  if (handle_ == nullptr) {
+    g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Find] %s : no library loaded", name);
+    return nullptr;
+  }
+  dlerror();
+  void* address = dlsym(handle_, name);
+  if (address == nullptr) g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Find] %s : not exported", name);
+  return address;
+}
+
+NfcLibrary& TheLibrary() {
+  static NoDestructor<NfcLibrary> library;
+  return *library;
+}
+
+}  // namespace pos
