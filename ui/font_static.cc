@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
+
 #include "ui/gtk_env.h"
 
 namespace {
@@ -35,6 +37,11 @@ void CFontStatic::ConfigureTextFont(const std::string& face, int height, COLORRE
   if (flags & kStrikeOut) strike_out_ = true;
   if (flags & kAntialias) antialias_ = true;
   align_ = (flags & kCenter) ? Align::kCenter : (flags & kRight) ? Align::kRight : Align::kLeft;
+  Invalidate();
+}
+
+void CFontStatic::SetBaseline(int offset) {
+  baseline_ = offset;
   Invalidate();
 }
 
@@ -71,7 +78,9 @@ void CFontStatic::Paint(cairo_t* cr, int w, int h) const {
   ui::SetSourceColour(cr, colour_);
   cairo_rectangle(cr, 0, 0, w, h);
   cairo_clip(cr);
-  cairo_move_to(cr, 0, 0);
+  const double top =
+      baseline_ > 0 ? baseline_ - pango_layout_get_baseline(layout) / double(PANGO_SCALE) : 0;
+  cairo_move_to(cr, 0, std::round(top));
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
 }

@@ -49,6 +49,11 @@ class CFontStatic : public SkinControl {
   const std::string& face() const { return face_; }
   int height() const { return height_; }
   void SetWeight(int weight) { weight_ = weight; }
+  // Puts the first line's baseline `offset` pixels below the control's top, so the text stands on
+  // the same row as a label of another size drawn beside it; 0 (the default) starts the text at
+  // the top, as a static does.
+  void SetBaseline(int offset);
+  int baseline() const { return baseline_; }
 
   void Paint(cairo_t* cr, int width, int height) const;
 
@@ -62,6 +67,7 @@ class CFontStatic : public SkinControl {
   std::string face_ = "MS Sans Serif";
   int height_ = 8;
   int weight_ = 0;  // 0: from the bold flag (heaviest when bold, normal otherwise)
+  int baseline_ = 0;
 };
 
 #endif  // VELKA_UI_FONT_STATIC_H_

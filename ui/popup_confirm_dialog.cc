@@ -1,32 +1,36 @@
 // PopupConfirmDialog; see popup_confirm_dialog.h.
 #include "ui/popup_confirm_dialog.h"
 
+#include "resources/pictures/confirm_rows.h"
 #include "ui/group_digits.h"
 
 PopupConfirmDialog::PopupConfirmDialog() = default;
 
-void PopupConfirmDialog::Amount(CFontStatic* text, int id, int x, int y, int w, int h,
-                                long long value, COLORREF colour, unsigned align) {
-  text->ConfigureTextFont("Verdana", 22, colour, CFontStatic::kBold | align);
+// An amount on its row of the picture: right-aligned to the amount column and standing on the
+// row's baseline, so it lines up with the row's label and unit whatever the font sizes.
+void PopupConfirmDialog::Amount(CFontStatic* text, int id, int x, int y, int w, int h, int baseline,
+                                const std::string& value, COLORREF colour) {
+  text->ConfigureTextFont("Verdana", 22, colour, CFontStatic::kBold | CFontStatic::kRight);
   text->m_bBackColour = true;
   text->m_crBack = RGB(0xFF, 0xFF, 0xFF);
+  text->SetBaseline(baseline - y);
   AddControl(text, id, x, y, w, h);
-  text->SetWindowText(ui::GroupDigits(value));
+  text->SetWindowText(value);
 }
 
 bool PopupConfirmDialog::OnInitDialog() {
+  namespace rows = pictures::confirm_rows;
   ObjDialog::OnInitDialog();
   SetWindowSize(610, 450);
   const COLORREF ink = RGB(0x23, 0x23, 0x23);
   if (m_nMode == kSplitSummary) {
     SetBackground(244);
-    Amount(&m_stA, IDC_A, 276, 124, 150, 20, m_nA, ink, CFontStatic::kRight);
-    Amount(&m_stB, IDC_B, 276, 157, 150, 30, m_nA, ink, CFontStatic::kRight);
-    m_stC.ConfigureTextFont("Verdana", 22, ink, CFontStatic::kBold | CFontStatic::kCenter);
-    m_stC.m_bBackColour = true;
-    m_stC.m_crBack = RGB(0xFF, 0xFF, 0xFF);
-    AddControl(&m_stC, IDC_C, 319, 211, 30, 20);
-    m_stC.SetWindowText(std::to_string(m_nC));
+    // The three values share one column ending where the units start; the boxes are tall
+    // enough for the font (digits and the comma's tail are never cut).
+    const int x = 276, w = rows::kAmountRight - x;
+    Amount(&m_stA, IDC_A, x, 124, w, 30, rows::kSummary[0], ui::GroupDigits(m_nA), ink);
+    Amount(&m_stB, IDC_B, x, 157, w, 30, rows::kSummary[1], ui::GroupDigits(m_nA), ink);
+    Amount(&m_stC, IDC_C, x, 211, w, 30, rows::kSummary[2], std::to_string(m_nC), ink);
     m_stList.ConfigureTextFont("Verdana", 22, RGB(0x33, 0x33, 0x33), CFontStatic::kCenter);
     m_stList.m_bBackColour = true;
     m_stList.m_crBack = RGB(0xF5, 0xF7, 0xFA);  // the list panel of the picture
@@ -38,9 +42,11 @@ bool PopupConfirmDialog::OnInitDialog() {
     AddControl(&m_btnYes, IDC_YES, 165, 341, 280, 54);
   } else {
     SetBackground(204);
-    Amount(&m_stA, IDC_A, 300, 124, 126, 30, m_nA, ink, CFontStatic::kRight);
-    Amount(&m_stB, IDC_B, 300, 155, 126, 30, m_nB, ink, CFontStatic::kRight);
-    Amount(&m_stC, IDC_C, 300, 210, 126, 30, m_nC, RGB(0xFA, 0x28, 0x28), CFontStatic::kRight);
+    const int x = 300, w = rows::kAmountRight - x;
+    Amount(&m_stA, IDC_A, x, 124, w, 30, rows::kStopSplit[0], ui::GroupDigits(m_nA), ink);
+    Amount(&m_stB, IDC_B, x, 155, w, 30, rows::kStopSplit[1], ui::GroupDigits(m_nB), ink);
+    Amount(&m_stC, IDC_C, x, 210, w, 30, rows::kStopSplit[2], ui::GroupDigits(m_nC),
+           RGB(0xFA, 0x28, 0x28));
     m_btnNo.ShowWindow(true);
     m_btnNo.ApplySkinPictures(208, 207, 208, 208);
     AddControl(&m_btnNo, IDC_NO, 149, 341, 150, 54);

@@ -47,8 +47,8 @@ class PopupConfirmDialog : public ObjDialog {
   void OnCancel() override { EndDialog(0); }
 
  private:
-  void Amount(CFontStatic* text, int id, int x, int y, int w, int h, long long value,
-              COLORREF colour, unsigned align);
+  void Amount(CFontStatic* text, int id, int x, int y, int w, int h, int baseline,
+              const std::string& value, COLORREF colour);
 
   int m_nMode = kStopSplit;
   int32_t m_nA = 0, m_nB = 0, m_nC = 0;

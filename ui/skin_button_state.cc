@@ -1,7 +1,45 @@
 // Image button behaviour and drawing plan; see skin_button_state.h.
 #include "ui/skin_button_state.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 namespace ui {
+
+std::vector<std::pair<int, int>> DottedOutline(int left, int top, int right, int bottom,
+                                               int radius) {
+  std::vector<std::pair<int, int>> dots;
+  if (right < left || bottom < top) return dots;
+  const int r = std::clamp(radius, 0, std::min(right - left, bottom - top) / 2);
+  // The outline in order, clockwise from the top edge; arcs are stepped finely and each pixel
+  // is kept once.
+  std::vector<std::pair<int, int>> path;
+  const auto add = [&](int x, int y) {
+    if (path.empty() || path.back() != std::pair{x, y}) path.emplace_back(x, y);
+  };
+  const auto arc = [&](int cx, int cy, double from) {
+    const int steps = std::max(1, 8 * r);
+    for (int i = 0; i <= steps; ++i) {
+      const double a = from + (M_PI / 2) * i / steps;
+      add(static_cast<int>(std::lround(cx + r * std::cos(a))),
+          static_cast<int>(std::lround(cy + r * std::sin(a))));
+    }
+  };
+  for (int x = left + r; x <= right - r; ++x) add(x, top);
+  arc(right - r, top + r, -M_PI / 2);
+  for (int y = top + r; y <= bottom - r; ++y) add(right, y);
+  arc(right - r, bottom - r, 0);
+  for (int x = right - r; x >= left + r; --x) add(x, bottom);
+  arc(left + r, bottom - r, M_PI / 2);
+  for (int y = bottom - r; y >= top + r; --y) add(left, y);
+  arc(left + r, top + r, M_PI);
+  std::set<std::pair<int, int>> seen;
+  for (size_t i = 0; i < path.size(); i += 2) {
+    if (seen.insert(path[i]).second) dots.push_back(path[i]);
+  }
+  return dots;
+}
 
 void SkinButtonState::set_has_picture(PictureSlot slot, bool has) {
   if (slot != PictureSlot::kNone) pictures_[static_cast<int>(slot)] = has;
@@ -108,6 +146,7 @@ ButtonPaintPlan SkinButtonState::Plan() const {
     // gray pass one pixel up-left of that.
     plan.picture = has_picture(PictureSlot::kDisabled) ? PictureSlot::kDisabled : PictureSlot::kNone;
     plan.edge = edge(ButtonPaintPlan::Edge::kRaised);
+    plan.sunken = checked_;
     const int off = checked_ ? 1 : 0;
     plan.captions.push_back({off, off, syscolour::kHighlight});
     plan.captions.push_back({off - 1, off - 1, syscolour::kGrayText});

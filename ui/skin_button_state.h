@@ -1,11 +1,13 @@
 // The behaviour of the image button, free of any toolkit: its kind, check state, hover and press
 // tracking, and the drawing plan for its current state (which picture, where the caption goes and
-// in which colours). CxSkinButton feeds it the mouse and key events and paints the plan.
+// in which colours, the focus mark's dots along the rounded face). CxSkinButton feeds it the mouse
+// and key events and paints the plan.
 //
 // Thread safety: a plain value; REQUIRES external synchronization.
 #ifndef VELKA_UI_SKIN_BUTTON_STATE_H_
 #define VELKA_UI_SKIN_BUTTON_STATE_H_
 
+#include <utility>
 #include <vector>
 
 #include "ui/ui_types.h"
@@ -27,9 +29,26 @@ struct ButtonPaintPlan {
   enum class Edge { kNone, kRaised, kSunken } edge = Edge::kNone;
   bool focus_rect = false;
   int focus_inset = 0;
+  // A disabled button that is checked: its face is drawn sunk in (a shade along its top edge), so
+  // it never looks like the plain disabled one.
+  bool sunken = false;
   int text_inset = 2;                // left and right narrowing of the text rectangle
   std::vector<CaptionPass> captions;  // drawn in this order
 };
+
+// Where the face of a button picture lies: its box (inclusive pixels) and the radius of its
+// rounded corners.
+struct FaceShape {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int radius = 0;
+  bool empty() const { return right < left || bottom < top; }
+};
+
+// The pixels of a dotted outline (every other pixel, as a focus rectangle is drawn) of the
+// rectangle left..right x top..bottom (inclusive) with corners rounded by `radius`; each pixel
+// once. Radius 0 gives the square outline. Pure; safe anywhere.
+std::vector<std::pair<int, int>> DottedOutline(int left, int top, int right, int bottom,
+                                               int radius);
 
 class SkinButtonState {
  public:

@@ -3,8 +3,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "resources/pictures/picture_store.h"
 #include "ui/gtk_env.h"
 #include "ui/obj_dialog.h"
 
@@ -124,6 +127,7 @@ void CxSkinButton::ApplySkinPictures(int normal, int down, int over, int disable
     down = 1008;
   }
   for (auto& p : pictures_) p = ui::Picture();
+  for (auto& f : faces_) f = ui::FaceShape();
   const struct {
     PictureSlot slot;
     int number;
@@ -134,6 +138,15 @@ void CxSkinButton::ApplySkinPictures(int normal, int down, int over, int disable
   for (const auto& l : load) pictures_[static_cast<int>(l.slot)] = ui::Picture::Load(l.number);
   for (int i = 0; i < 6; ++i) {
     state_.set_has_picture(static_cast<PictureSlot>(i), !pictures_[i].empty());
+  }
+  // Where each face lies, as its picture records it (a JPG keeps no shape of its own).
+  for (const auto& l : load) {
+    ui::FaceShape& face = faces_[static_cast<int>(l.slot)];
+    face = ui::FaceShape();
+    pictures::PictureFace f;
+    if (!pictures_[static_cast<int>(l.slot)].empty() && pictures::LookupPictureFace(l.number, &f)) {
+      face = {f.x, f.y, f.x + f.width - 1, f.y + f.height - 1, f.radius};
+    }
   }
   draw_mode_ = 0;
   state_.focus_margin = 0;
@@ -223,7 +236,71 @@ const ui::Picture* CxSkinButton::PictureFor(PictureSlot slot) const {
   return p.empty() ? nullptr : &p;
 }
 
+ui::FaceShape CxSkinButton::FaceFor(const ButtonPaintPlan& plan, int w, int h) const {
+  ui::FaceShape whole;  // no picture (the button face fills the control) or no recorded face
+  whole.right = w - 1;
+  whole.bottom = h - 1;
+  if (plan.picture == PictureSlot::kNone) return whole;
+  for (PictureSlot slot : {plan.picture, PictureSlot::kNormal}) {
+    const ui::Picture* pic = PictureFor(slot);
+    const ui::FaceShape& f = faces_[static_cast<int>(slot)];
+    if (!pic || f.empty()) continue;
+    if (draw_mode_ != 1 || pic->width() <= 0 || pic->height() <= 0) return f;
+    // Stretched to the button: the face stretches with it.
+    const double sx = static_cast<double>(w) / pic->width();
+    const double sy = static_cast<double>(h) / pic->height();
+    return {static_cast<int>(std::lround(f.left * sx)), static_cast<int>(std::lround(f.top * sy)),
+            static_cast<int>(std::lround((f.right + 1) * sx)) - 1,
+            static_cast<int>(std::lround((f.bottom + 1) * sy)) - 1,
+            static_cast<int>(std::lround(f.radius * std::min(sx, sy)))};
+  }
+  return whole;
+}
+
 namespace {
+
+void FacePath(cairo_t* cr, const ui::FaceShape& f) {
+  const double x = f.left, y = f.top, w = f.right - f.left + 1, h = f.bottom - f.top + 1;
+  const double r = std::min({static_cast<double>(f.radius), w / 2, h / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// A checked button that is disabled: the grey face sunk in, with a shade along its top edge and a
+// darker rim, kept clear of the caption.
+void DrawSunken(cairo_t* cr, const ui::FaceShape& f) {
+  cairo_save(cr);
+  FacePath(cr, f);
+  cairo_clip_preserve(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.14);
+  cairo_set_line_width(cr, 2);  // one pixel inside the face
+  cairo_stroke(cr);
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, f.top, 0, f.top + 6);
+  cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.24);
+  cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0);
+  cairo_set_source(cr, g);
+  cairo_paint(cr);
+  cairo_pattern_destroy(g);
+  cairo_restore(cr);
+}
+
+// The focus mark: dotted like a focus rectangle and inverting what is under it (so it shows on
+// light and dark faces alike), its corners rounded as the face's are.
+void DrawFocusMark(cairo_t* cr, int w, int h, int inset, const ui::FaceShape& face) {
+  const int radius = std::max(0, face.radius - std::max(0, inset - face.left));
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (auto [x, y] : ui::DottedOutline(inset, inset, w - 1 - inset, h - 1 - inset, radius)) {
+    cairo_rectangle(cr, x, y, 1, 1);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
 
 void DrawEdge(cairo_t* cr, int w, int h, bool raised) {
   const COLORREF light = raised ? ui::syscolour::kHighlight : ui::syscolour::kDarkShadow;
@@ -269,20 +346,8 @@ void CxSkinButton::Paint(cairo_t* cr, int w, int h) const {
   if (plan.edge != ButtonPaintPlan::Edge::kNone) {
     DrawEdge(cr, w, h, plan.edge == ButtonPaintPlan::Edge::kRaised);
   }
-  if (plan.focus_rect) {
-    // A dotted rectangle of single pixels, every other one, as focus rectangles are drawn.
-    ui::SetSourceColour(cr, ui::syscolour::kButtonText);
-    const int i = plan.focus_inset, r = w - 1 - i, b = h - 1 - i;
-    for (int x = i; x <= r; x += 2) {
-      cairo_rectangle(cr, x, i, 1, 1);
-      cairo_rectangle(cr, x, b, 1, 1);
-    }
-    for (int y = i; y <= b; y += 2) {
-      cairo_rectangle(cr, i, y, 1, 1);
-      cairo_rectangle(cr, r, y, 1, 1);
-    }
-    cairo_fill(cr);
-  }
+  if (plan.sunken) DrawSunken(cr, FaceFor(plan, w, h));
+  if (plan.focus_rect) DrawFocusMark(cr, w, h, plan.focus_inset, FaceFor(plan, w, h));
   if (text_.empty()) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = ui::MakeFont(

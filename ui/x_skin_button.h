@@ -1,7 +1,8 @@
 // CxSkinButton: a push, check or radio button drawn from pictures: normal, down, over and
-// disabled faces, a caption centred on one line (embossed when disabled), a focus rectangle, and
-// the press that follows the pointer (dragged off it is drawn raised, released off it sends no
-// click). A click goes to the dialog as its command (ObjDialog::OnCommand with the control's id).
+// disabled faces, a caption centred on one line (embossed when disabled), a focus mark that
+// follows the rounded face, and the press that follows the pointer (dragged off it is drawn
+// raised, released off it sends no click). A click goes to the dialog as its command
+// (ObjDialog::OnCommand with the control's id).
 //
 // Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_UI_X_SKIN_BUTTON_H_
@@ -59,9 +60,13 @@ class CxSkinButton : public SkinControl {
   void Click();
   void ClearGroup();
   const ui::Picture* PictureFor(ui::PictureSlot slot) const;
+  // Where the face the button shows in this plan lies on the control (the normal picture's face
+  // when the plan's picture records none; the whole control without a picture).
+  ui::FaceShape FaceFor(const ui::ButtonPaintPlan& plan, int width, int height) const;
 
   ui::SkinButtonState state_;
   ui::Picture pictures_[6];
+  ui::FaceShape faces_[6];  // where each picture's face lies, as the picture records it
   int draw_mode_ = 1;
   bool library_pictures_ = false;
   int group_ = 0;

@@ -1,5 +1,6 @@
-// velka_picgen <out-dir>: renders every row of the picture table to <out-dir>/<number>.jpg and
-// writes the two GResource manifests (the deliverables' pictures and the gallery's samples).
+// velka_picgen <out-dir>: renders every row of the picture table to <out-dir>/<number>.jpg (with
+// <number>.face beside each button: its face's outline, since a JPG keeps no shape) and writes the
+// two GResource manifests (the deliverables' pictures and the gallery's samples).
 // velka_picgen --embed <file> <out.c> <symbol>: writes the file as a C byte array <symbol> with its
 // size in <symbol>_size, so a compiled bundle becomes part of a library.
 // Exit status 0 only when everything was written.
@@ -95,7 +96,19 @@ int main(int argc, char** argv) {
     }
     const std::string name = std::to_string(pic.number) + ".jpg";
     if (!WritePicture(pic, dir + "/" + name)) return 1;
-    (pic.sample_only ? sample_xml : main_xml) += "    <file>" + name + "</file>\n";
+    std::string& xml = pic.sample_only ? sample_xml : main_xml;
+    xml += "    <file>" + name + "</file>\n";
+    if (pic.kind == pictures::Kind::kButton) {
+      const std::string face_name = std::to_string(pic.number) + ".face";
+      const pictures::FaceOutline f = pictures::ButtonFace(pic);
+      std::ofstream face(dir + "/" + face_name);
+      face << f.x << ' ' << f.y << ' ' << f.width << ' ' << f.height << ' ' << f.radius << '\n';
+      if (!face.good()) {
+        std::fprintf(stderr, "velka_picgen: cannot write %s\n", face_name.c_str());
+        return 1;
+      }
+      xml += "    <file>" + face_name + "</file>\n";
+    }
   }
   const std::string tail = "  </gresource>\n</gresources>\n";
   std::ofstream(dir + "/velka_pictures.gresource.xml") << main_xml << tail;

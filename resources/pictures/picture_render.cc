@@ -29,9 +29,10 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
   cairo_close_path(cr);
 }
 
-// Draws `text` in the box (x, y, w, h), vertically centred, aligned as asked.
+// Draws `text` in the box (x, y, w, h), aligned as asked: vertically centred, or with its baseline
+// on the row `baseline` when that is above 0 (so texts of different sizes stand on one line).
 void DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h,
-              double px, bool bold, Rgb colour, Align align) {
+              double px, bool bold, Rgb colour, Align align, int baseline = 0) {
   if (text.empty()) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_new();
@@ -46,8 +47,10 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double w
   double tx = x;
   if (align == Align::kCenter) tx = x + (w - tw) / 2.0;
   if (align == Align::kRight) tx = x + w - tw;
+  double ty = y + (h - th) / 2.0;
+  if (baseline > 0) ty = baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE);
   SetRgb(cr, colour);
-  cairo_move_to(cr, std::round(tx), std::round(y + (h - th) / 2.0));
+  cairo_move_to(cr, std::round(tx), std::round(ty));
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
 }
@@ -57,8 +60,10 @@ struct Face {
   double border_width;
 };
 
+// Each state differs from the normal face at a glance: over tints the face and its rim, down
+// darkens it (and the face sits down on its lower edge), disabled is flat and grey.
 Face FaceOf(Style style, State state) {
-  if (state == State::kDisabled) return {kDisabled, kDisabled, kDisabledInk, 0};
+  if (state == State::kDisabled) return {kDisabled, kDisabledLine, kDisabledInk, 1};
   const bool down = state == State::kDown, over = state == State::kOver;
   switch (style) {
     case Style::kPrimary:
@@ -66,19 +71,24 @@ Face FaceOf(Style style, State state) {
     case Style::kDanger:
       return {down ? kDangerDown : over ? kDangerOver : kDanger, 0, 0xFFFFFF, 0};
     case Style::kOutline:
-      return {down ? kPrimarySoft : over ? 0xF4F6FE : kCard, kPrimary, kPrimary, 2};
+      return {down ? kPrimarySoftDown : over ? kPrimarySoftOver : kCard, kPrimary, kPrimary, 2};
     case Style::kOutlineDanger:
-      return {down ? kDangerSoft : over ? 0xFEF6F6 : kCard, kDanger, kDanger, 2};
+      return {down ? kDangerSoftDown : over ? kDangerSoft : kCard, kDanger, kDanger, 2};
     case Style::kKey:
-      return {down ? kPrimarySoft : over ? kNeutralOver : kCard, down ? kPrimary : kCardLine,
-              down ? kPrimary : kInk, down ? 2 : 1.5};
+      if (down) return {kPrimarySoftDown, kPrimary, kPrimary, 2};
+      if (over) return {kNeutralOver, kNeutralOverLine, kInk, 1.5};
+      return {kCard, kCardLine, kInk, 1.5};
     case Style::kGhost:
-      return {down ? kNeutralDown : over ? kNeutralOver : kNeutralOver, kCardLine, kInkSoft, 1};
+      if (down) return {kNeutralDown, kNeutralDownLine, kInk, 1};
+      if (over) return {kNeutralOver, kNeutralOverLine, kInkSoft, 1};
+      return {kGhost, kCardLine, kInkSoft, 1};
     case Style::kBadge:
       return {kPrimarySoft, 0, kPrimary, 0};
     case Style::kNeutral:
     default:
-      return {down ? kNeutralDown : over ? kNeutralOver : kCard, kCardLine, kInk, 1.5};
+      if (down) return {kNeutralDown, kNeutralDownLine, kInk, 1.5};
+      if (over) return {kNeutralOver, kNeutralOverLine, kInk, 1.5};
+      return {kCard, kCardLine, kInk, 1.5};
   }
 }
 
@@ -126,7 +136,8 @@ void RenderSwitch(const PictureDef& p, cairo_t* cr) {
   const double w = p.width, h = p.height;
   SetRgb(cr, p.back);
   cairo_paint(cr);
-  RoundedRect(cr, 1, 1, w - 2, h - 2, h / 2);
+  const FaceOutline face = ButtonFace(p);
+  RoundedRect(cr, face.x, face.y, face.width, face.height, face.radius);
   SetRgb(cr, kCard);
   cairo_fill_preserve(cr);
   SetRgb(cr, kCardLine);
@@ -155,6 +166,8 @@ void RenderAppIcon(const PictureDef& p, cairo_t* cr) {
   DrawText(cr, p.caption, 0, h * 0.62, w, h * 0.3, p.font_px, true, 0xFFFFFF, Align::kCenter);
 }
 
+bool Pill(const PictureDef& p) { return p.style == Style::kGhost || p.style == Style::kBadge; }
+
 void RenderButton(const PictureDef& p, cairo_t* cr) {
   if (p.style == Style::kSwitchOn || p.style == Style::kSwitchOff) return RenderSwitch(p, cr);
   if (p.style == Style::kAppIcon) return RenderAppIcon(p, cr);
@@ -162,16 +175,12 @@ void RenderButton(const PictureDef& p, cairo_t* cr) {
   SetRgb(cr, p.back);
   cairo_paint(cr);
 
-  const bool pill = p.style == Style::kGhost || p.style == Style::kBadge;
-  const double radius = pill ? h / 2 : std::min(14.0, std::round(h * 0.22));
+  const FaceOutline face = ButtonFace(p);
+  const double radius = face.radius, face_y = face.y, face_h = face.height;
   // A raised face sits 2 px above its lower edge; a pressed one sits down on it.
-  const bool raised = p.state != State::kDown && p.state != State::kDisabled &&
-                      p.style != Style::kGhost && p.style != Style::kBadge;
-  const double drop = p.style == Style::kGhost || p.style == Style::kBadge ? 0 : 2;
-  const double face_y = raised ? 1 : 1 + drop;
-  const double face_h = h - 2 - drop;
+  const bool raised = p.state != State::kDown && p.state != State::kDisabled && !Pill(p);
   if (raised) {
-    RoundedRect(cr, 1, 1 + drop, w - 2, face_h, radius);
+    RoundedRect(cr, 1, face_y + 2, w - 2, face_h, radius);
     ShadowColour(cr, p.back);
     cairo_fill(cr);
   }
@@ -191,8 +200,8 @@ void RenderButton(const PictureDef& p, cairo_t* cr) {
     cairo_save(cr);
     RoundedRect(cr, 1, face_y, w - 2, face_h, radius);
     cairo_clip(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, face_y, 0, face_y + 6);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.16);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, face_y, 0, face_y + 7);
+    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.22);
     cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0);
     cairo_set_source(cr, g);
     cairo_paint(cr);
@@ -243,13 +252,27 @@ void RenderBackground(const PictureDef& p, cairo_t* cr) {
         cairo_fill(cr);
         break;
       case Element::Type::kText:
-        DrawText(cr, e.text, e.x, e.y, e.w, e.h, e.font_px, e.bold, e.fill, e.align);
+        DrawText(cr, e.text, e.x, e.y, e.w, e.h, e.font_px, e.bold, e.fill, e.align, e.baseline);
         break;
     }
   }
 }
 
 }  // namespace
+
+FaceOutline ButtonFace(const PictureDef& p) {
+  const int w = p.width, h = p.height;
+  if (p.kind != Kind::kButton || p.style == Style::kAppIcon) return {0, 0, w, h, 0};
+  if (p.style == Style::kSwitchOn || p.style == Style::kSwitchOff) {
+    return {1, 1, w - 2, h - 2, (h - 2) / 2};
+  }
+  const bool pill = Pill(p);
+  const int drop = pill ? 0 : 2;
+  const bool raised = p.state != State::kDown && p.state != State::kDisabled && !pill;
+  const int face_h = h - 2 - drop;
+  const int radius = pill ? h / 2 : std::min(14, static_cast<int>(std::lround(h * 0.22)));
+  return {1, raised ? 1 : 1 + drop, w - 2, face_h, std::min({radius, (w - 2) / 2, face_h / 2})};
+}
 
 void RenderPicture(const PictureDef& pic, cairo_t* cr) {
   cairo_save(cr);

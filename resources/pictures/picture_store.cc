@@ -1,6 +1,7 @@
 // Picture look-up in the embedded bundle; see picture_store.h.
 #include "resources/pictures/picture_store.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,10 +31,7 @@ std::vector<GResource*>& Extra() {
   return *v;
 }
 
-}  // namespace
-
-GBytes* LookupPictureBytes(int number) {
-  const std::string path = "/velka/pic/" + std::to_string(number) + ".jpg";
+GBytes* Lookup(const std::string& path) {
   GResource* own = OwnBundle();
   GBytes* bytes = !own ? nullptr : g_resource_lookup_data(own, path.c_str(),
                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
@@ -44,6 +42,27 @@ GBytes* LookupPictureBytes(int number) {
     if (bytes) return bytes;
   }
   return nullptr;
+}
+
+}  // namespace
+
+GBytes* LookupPictureBytes(int number) {
+  return Lookup("/velka/pic/" + std::to_string(number) + ".jpg");
+}
+
+bool LookupPictureFace(int number, PictureFace* face) {
+  GBytes* bytes = Lookup("/velka/pic/" + std::to_string(number) + ".face");
+  if (!bytes) return false;
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const std::string text(data, size);
+  g_bytes_unref(bytes);
+  PictureFace f;
+  const int read =
+      std::sscanf(text.c_str(), "%d %d %d %d %d", &f.x, &f.y, &f.width, &f.height, &f.radius);
+  if (read != 5 || f.width <= 0 || f.height <= 0 || f.radius < 0) return false;
+  *face = f;
+  return true;
 }
 
 void AddPictureResource(GResource* resource) {

@@ -15,6 +15,14 @@ namespace pictures {
 // A new reference to the bytes of /velka/pic/<number>.jpg, or null when there is none.
 GBytes* LookupPictureBytes(int number);
 
+// The face of button picture <number>: its rounded shape as it was drawn (x, y, width, height in
+// pixels from the picture's top-left corner, and the corners' radius). False when the picture
+// records none (a background, or a missing picture).
+struct PictureFace {
+  int x = 0, y = 0, width = 0, height = 0, radius = 0;
+};
+bool LookupPictureFace(int number, PictureFace* face);
+
 // Adds a further bundle that lookups search after this binary's own (the gallery's samples).
 // REQUIRES: called on the user-interface thread before windows load pictures from it.
 void AddPictureResource(GResource* resource);

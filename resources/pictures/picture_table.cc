@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "resources/pictures/confirm_rows.h"
 #include "resources/pictures/picture_palette.h"
 
 namespace pictures {
@@ -76,16 +77,23 @@ E Text(int x, int y, int w, int h, std::string text, double px, Rgb colour = kIn
   return e;
 }
 
+// A text standing on the row `baseline` instead of centred in its box.
+E OnRow(E text, int baseline) {
+  text.baseline = baseline;
+  return text;
+}
+
 // A white popup: a thin frame (the popups have no title bar) and an accent bar at the top.
 std::vector<E> PopupFrame(int w, int h, Rgb accent) {
   return {Fill(kCard), Card(0, 0, w, h, 0, kCard, kCardLine), Box(0, 0, w, 6, 0, accent)};
 }
 
 void Backgrounds(std::vector<PictureDef>* t) {
-  // Console: a header panel (shop name and key are drawn over it on white), a payment pane on the
-  // left and a cancel pane on the right, a footer row of small buttons on the page.
+  // Console: a header band across the top (shop name and key are drawn over it on white, the close
+  // button sits at its right end), a payment pane on the left and a cancel pane on the right, a
+  // footer row of small buttons on the page.
   t->push_back(Background(329, 800, 600,
-                          {Fill(kPage), Card(20, 20, 760, 132),
+                          {Fill(kPage), Box(0, 0, 800, 152, 0, kCard), Line(0, 151, 800),
                            Text(72, 36, 300, 20, "VELKA 결제", 14, kInkSoft, true),
                            Card(40, 164, 345, 366), Card(415, 164, 345, 366),
                            Text(70, 186, 200, 36, "결제", 28, kInk, true),
@@ -145,27 +153,35 @@ void Backgrounds(std::vector<PictureDef>* t) {
     e.push_back(Line(35, 54, 450));
     t->push_back(Background(212, 520, 384, e));
   }
-  // Split summary (610x450).
+  // Split summary (610x450). Labels and units stand on the rows the popup draws its amounts on.
   {
+    namespace rows = confirm_rows;
     std::vector<E> e = PopupFrame(610, 450, kPrimary);
     for (E x : {Text(0, 44, 610, 36, "분할결제가 완료되었습니다.", 24, kInk, true, Align::kCenter),
-                Text(85, 124, 180, 22, "총 주문금액", 17, kInkSoft), Text(432, 124, 30, 22, "원", 17),
-                Text(85, 161, 180, 22, "결제 완료 금액", 17, kInkSoft),
-                Text(432, 161, 30, 22, "원", 17), Line(85, 198, 440),
-                Text(85, 211, 180, 22, "분할 결제", 17, kInkSoft),
-                Text(352, 211, 30, 22, "회", 17), Box(75, 262, 460, 66, 10, 0xF5F7FA)})
+                OnRow(Text(85, 124, 180, 22, "총 주문금액", 17, kInkSoft), rows::kSummary[0]),
+                OnRow(Text(rows::kUnitX, 124, 30, 22, "원", 17), rows::kSummary[0]),
+                OnRow(Text(85, 161, 180, 22, "결제 완료 금액", 17, kInkSoft), rows::kSummary[1]),
+                OnRow(Text(rows::kUnitX, 161, 30, 22, "원", 17), rows::kSummary[1]),
+                Line(85, 198, 440),
+                OnRow(Text(85, 211, 180, 22, "분할 결제", 17, kInkSoft), rows::kSummary[2]),
+                OnRow(Text(rows::kUnitX, 211, 30, 22, "회", 17), rows::kSummary[2]),
+                Box(75, 262, 460, 66, 10, 0xF5F7FA)})
       e.push_back(x);
     t->push_back(Background(244, 610, 450, e));
   }
   // Stop-split question (610x450).
   {
+    namespace rows = confirm_rows;
     std::vector<E> e = PopupFrame(610, 450, kDanger);
     for (E x :
          {Text(0, 44, 610, 36, "분할결제를 중단하시겠습니까?", 24, kInk, true, Align::kCenter),
-          Text(85, 128, 180, 22, "총 주문금액", 17, kInkSoft), Text(432, 128, 30, 22, "원", 17),
-          Text(85, 159, 180, 22, "결제 완료 금액", 17, kInkSoft), Text(432, 159, 30, 22, "원", 17),
-          Line(85, 198, 440), Text(85, 214, 180, 22, "남은 결제 금액", 17, kInk, true),
-          Text(432, 214, 30, 22, "원", 17),
+          OnRow(Text(85, 128, 180, 22, "총 주문금액", 17, kInkSoft), rows::kStopSplit[0]),
+          OnRow(Text(rows::kUnitX, 128, 30, 22, "원", 17), rows::kStopSplit[0]),
+          OnRow(Text(85, 159, 180, 22, "결제 완료 금액", 17, kInkSoft), rows::kStopSplit[1]),
+          OnRow(Text(rows::kUnitX, 159, 30, 22, "원", 17), rows::kStopSplit[1]),
+          Line(85, 198, 440),
+          OnRow(Text(85, 214, 180, 22, "남은 결제 금액", 17, kInk, true), rows::kStopSplit[2]),
+          OnRow(Text(rows::kUnitX, 214, 30, 22, "원", 17), rows::kStopSplit[2]),
           Text(0, 270, 610, 22, "남은 금액은 다른 결제수단으로 결제하세요.", 16, kInkSoft, false,
                Align::kCenter)})
       e.push_back(x);
@@ -264,7 +280,9 @@ void Buttons(std::vector<PictureDef>* t) {
   {
     PictureDef g = Background(9000, 800, 610,
                                {Fill(kPage), Text(30, 20, 700, 30, "버튼 상태", 22, kInk, true),
-                                Text(30, 220, 700, 30, "화면 버튼 (보통 / 눌림)", 22, kInk, true)});
+                                Text(30, 220, 700, 30, "화면 버튼 (보통 / 눌림)", 22, kInk, true),
+                                // The product's buttons sit on white cards in their windows.
+                                Card(20, 262, 760, 340, 12)});
     g.sample_only = true;
     t->push_back(g);
   }

@@ -40,6 +40,9 @@ struct Element {
   double font_px = 16;
   bool bold = false;
   Align align = Align::kLeft;
+  // Texts: when above 0, the row (from the picture's top) the text stands on, instead of being
+  // centred in its box; a window that draws a value beside the text puts it on the same row.
+  int baseline = 0;
 };
 
 struct PictureDef {

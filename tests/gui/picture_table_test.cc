@@ -1,9 +1,16 @@
 // The embedded pictures: every picture the windows name exists at the size its window lays out,
 // decodes, and belongs to the deliverables' set (the gallery's samples do not); a missing number
-// gives nothing.
+// gives nothing. A button picture has no transparency, so what lies around its rounded face must
+// be the colour of the window where it is placed; and its pressed (and over, disabled) faces must
+// differ from its normal one at a glance.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "resources/pictures/picture_store.h"
 #include "resources/pictures/picture_table.h"
@@ -87,5 +94,192 @@ TEST(Pictures, MissingNumbersGiveNothing) {
   for (int n : {0, -1, 1, 99999, 1009}) {
     EXPECT_EQ(pictures::LookupPictureBytes(n), nullptr) << n;
     EXPECT_TRUE(ui::Picture::Load(n).empty()) << n;
+  }
+}
+
+namespace {
+
+// A button picture at its place on a window's background, as the windows lay them out.
+struct Placed {
+  int normal, down;  // down 0: the button has one face
+  int background, x, y;
+};
+
+std::vector<Placed> Placements() {
+  std::vector<Placed> v = {
+      // console 329
+      {161, 160, 329, 70, 339}, {168, 167, 329, 70, 427}, {163, 164, 329, 445, 339},
+      {165, 162, 329, 445, 427}, {156, 157, 329, 72, 106}, {158, 155, 329, 638, 552},
+      {330, 331, 329, 30, 552}, {332, 333, 329, 168, 552}, {166, 0, 329, 720, 30},
+      {252, 0, 329, 620, 540}, {253, 0, 329, 620, 540},
+      // amount keypad 170 / 199
+      {287, 288, 170, 443, 460}, {285, 286, 170, 643, 460}, {335, 0, 170, 750, 26},
+      {254, 255, 170, 135, 312}, {256, 257, 170, 275, 312},
+      {287, 288, 199, 443, 460}, {285, 286, 199, 643, 460}, {335, 0, 199, 750, 26},
+      {201, 202, 199, 135, 468}, {203, 200, 199, 275, 468},
+      // cancel entry 210
+      {196, 197, 210, 443, 462}, {198, 195, 210, 543, 462},
+      // popups
+      {214, 213, 212, 120, 281}, {214, 213, 244, 165, 341}, {208, 207, 204, 149, 341},
+      {206, 205, 204, 311, 341}, {1007, 1008, 1006, 180, 214},
+      // sales summary
+      {250, 249, 246, 619, 60},
+  };
+  // The keypads: digits 1-9 row by row, then 0, 00 and 000 (the cancel entry has delete there).
+  const int keys[12][2] = {{265, 266}, {267, 268}, {269, 270}, {271, 272}, {273, 274}, {275, 276},
+                           {277, 278}, {279, 280}, {281, 282}, {283, 284}, {261, 262}, {258, 259}};
+  for (int i = 0; i < 12; ++i) {
+    const int x = 443 + (i % 3) * 100;
+    for (int background : {170, 199}) {
+      v.push_back({keys[i][0], keys[i][1], background, x, 146 + (i / 3) * 78});
+    }
+    const bool del = i == 11;
+    v.push_back({del ? 285 : keys[i][0], del ? 286 : keys[i][1], 210, x, 146 + (i / 3) * 79});
+  }
+  return v;
+}
+
+const pictures::PictureDef* Row(int number) {
+  for (const auto& p : pictures::PictureTable()) {
+    if (p.number == number) return &p;
+  }
+  return nullptr;
+}
+
+unsigned Pixel(const ui::Picture& p, int x, int y) {
+  const guchar* px = gdk_pixbuf_read_pixels(p.pixbuf()) + y * gdk_pixbuf_get_rowstride(p.pixbuf()) +
+                     x * gdk_pixbuf_get_n_channels(p.pixbuf());
+  return (px[0] << 16) | (px[1] << 8) | px[2];
+}
+
+int MaxChannelDiff(unsigned a, unsigned b) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) {
+    d = std::max(
+        d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return d;
+}
+
+// JPG noise next to a strongly coloured face moves a corner a few steps; a white corner on the
+// grey page is 17 steps off.
+constexpr int kCornerTolerance = 8;
+
+// The largest difference, in any colour channel, between a picture's corners (the pixels outside
+// its rounded face) and what `expected` says should be there. Each corner is averaged over its
+// six outermost pixels, so JPG noise next to the face does not count as a colour.
+template <typename F>
+int CornerDifference(const ui::Picture& p, F expected) {
+  const int w = p.width(), h = p.height();
+  int worst = 0;
+  for (int corner = 0; corner < 4; ++corner) {
+    int sum[3] = {0, 0, 0}, n = 0;
+    for (int dy = 0; dy <= 2; ++dy) {
+      for (int dx = 0; dx + dy <= 2; ++dx) {
+        const int x = corner & 1 ? w - 1 - dx : dx, y = corner & 2 ? h - 1 - dy : dy;
+        const unsigned have = Pixel(p, x, y), want = expected(x, y);
+        for (int c = 0; c < 3; ++c) {
+          const int shift = 16 - 8 * c;
+          sum[c] +=
+              static_cast<int>((have >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+        }
+        ++n;
+      }
+    }
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sum[c]) / n);
+  }
+  return worst;
+}
+
+// Mean colour of a band of the face at its left end, clear of the caption, as three doubles.
+struct Mean {
+  double c[3] = {0, 0, 0};
+};
+Mean FaceBand(const ui::Picture& p) {
+  Mean m;
+  int n = 0;
+  const int h = p.height();
+  for (int y = h / 3; y <= 2 * h / 3; ++y) {
+    for (int x = 5; x <= 10; ++x) {
+      const unsigned v = Pixel(p, x, y);
+      for (int c = 0; c < 3; ++c) m.c[c] += (v >> (16 - 8 * c)) & 0xFF;
+      ++n;
+    }
+  }
+  for (double& c : m.c) c /= n;
+  return m;
+}
+double Distance(const Mean& a, const Mean& b) {
+  return std::sqrt(std::pow(a.c[0] - b.c[0], 2) + std::pow(a.c[1] - b.c[1], 2) +
+                   std::pow(a.c[2] - b.c[2], 2));
+}
+
+}  // namespace
+
+TEST(Pictures, AroundItsFaceEveryButtonHasItsBackColour) {
+  pictures::AddPictureResource(pictures::PictureSamples());
+  for (const auto& def : pictures::PictureTable()) {
+    pictures::PictureFace face;
+    const bool recorded = pictures::LookupPictureFace(def.number, &face);
+    if (def.kind != pictures::Kind::kButton) {
+      EXPECT_FALSE(recorded) << "background " << def.number << " has no face";
+      continue;
+    }
+    // Each button records where its face lies (the controls draw the focus mark along it).
+    ASSERT_TRUE(recorded) << def.number;
+    EXPECT_TRUE(face.x >= 0 && face.y >= 0 && face.x + face.width <= def.width &&
+                face.y + face.height <= def.height && face.radius * 2 <= face.height)
+        << def.number;
+    // The icon window's picture is the whole window: it has no corners to fill.
+    if (def.style == pictures::Style::kAppIcon) continue;
+    ui::Picture p = ui::Picture::Load(def.number);
+    ASSERT_FALSE(p.empty()) << def.number;
+    const int worst = CornerDifference(p, [&](int, int) { return def.back; });
+    EXPECT_LE(worst, kCornerTolerance)
+        << "picture " << def.number << std::hex << ": back 0x" << def.back;
+  }
+}
+
+TEST(Pictures, EveryButtonIsRenderedOnTheColourOfTheWindowUnderIt) {
+  for (const Placed& at : Placements()) {
+    ui::Picture bg = ui::Picture::Load(at.background);
+    ASSERT_FALSE(bg.empty()) << at.background;
+    for (int number : {at.normal, at.down}) {
+      if (number == 0) continue;
+      ui::Picture p = ui::Picture::Load(number);
+      ASSERT_FALSE(p.empty()) << number;
+      ASSERT_LE(at.x + p.width(), bg.width()) << number;
+      ASSERT_LE(at.y + p.height(), bg.height()) << number;
+      // The table's colour is the window's at the button's corner ...
+      EXPECT_LE(MaxChannelDiff(Row(number)->back, Pixel(bg, at.x, at.y)), kCornerTolerance)
+          << "picture " << number << " on " << at.background;
+      // ... and in the corners around the face the button shows what the window shows there.
+      const int worst =
+          CornerDifference(p, [&](int x, int y) { return Pixel(bg, at.x + x, at.y + y); });
+      EXPECT_LE(worst, kCornerTolerance)
+          << "picture " << number << " on " << at.background << " at " << at.x << "," << at.y;
+    }
+  }
+}
+
+TEST(Pictures, PressedOverAndDisabledFacesDifferVisiblyFromTheNormalOne) {
+  pictures::AddPictureResource(pictures::PictureSamples());
+  struct Pair {
+    int normal, other;
+    double at_least;
+  };
+  std::vector<Pair> pairs = {
+      {9010, 9011, 30}, {9010, 9012, 20}, {9010, 9013, 20}, {9011, 9013, 20}};
+  std::set<std::pair<int, int>> seen;
+  for (const Placed& at : Placements()) {
+    if (at.down && seen.insert({at.normal, at.down}).second) {
+      pairs.push_back({at.normal, at.down, 30});
+    }
+  }
+  for (const Pair& pair : pairs) {
+    ui::Picture a = ui::Picture::Load(pair.normal), b = ui::Picture::Load(pair.other);
+    ASSERT_FALSE(a.empty() || b.empty()) << pair.normal << " " << pair.other;
+    EXPECT_GE(Distance(FaceBand(a), FaceBand(b)), pair.at_least)
+        << "faces " << pair.normal << " and " << pair.other;
   }
 }

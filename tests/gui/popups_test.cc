@@ -1,14 +1,16 @@
 // The popups under Xvfb with real input: the message popup's text with and without a code, the
-// confirmation popup's keys and buttons in both modes, the contact card's place and its closing
-// on a click, the wait dialog's count-down through the message layer and its failure mode, and the
-// library's error popup.
+// confirmation popup's keys and buttons in both modes and where its amounts stand, the contact
+// card's place and its closing on a click, the wait dialog's count-down through the message layer
+// and its failure mode, and the library's error popup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-
+#include <string>
 #include <thread>
 
 #include "platform/msg/message_layer.h"
+#include "resources/pictures/confirm_rows.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/gui/test_dialog.h"
 #include "ui/gtk_env.h"
@@ -297,4 +299,77 @@ TEST_F(Popups, LibraryPopupShowsCodeAndMessageAndClosesWithUpperCaseY) {
   EXPECT_TRUE(topmost);
   EXPECT_EQ(w, 520);
   EXPECT_EQ(h, 290);
+}
+
+namespace {
+
+// Dark pixels of text (labels are grey, amounts black or red) on the popup's white.
+bool Ink(unsigned p) { return std::min({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) < 170; }
+
+// The lowest row of the box with at least `min_count` dark pixels, -1 when there is none.
+int InkBottom(GdkPixbuf* shot, int x0, int x1, int y0, int y1, int min_count) {
+  int bottom = -1;
+  for (int y = y0; y <= y1; ++y) {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x) n += Ink(guitest::PixelAt(shot, x, y));
+    if (n >= min_count) bottom = y;
+  }
+  return bottom;
+}
+
+// The rightmost column of the box with a dark pixel, -1 when there is none.
+int InkRight(GdkPixbuf* shot, int x0, int x1, int y0, int y1) {
+  int right = -1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (Ink(guitest::PixelAt(shot, x, y))) right = std::max(right, x);
+  return right;
+}
+
+}  // namespace
+
+// The picture draws each row's label and unit; the popup draws the amount between them. A person
+// reads one line per row only when the amount's digits stand on the row the label stands on, and
+// the amounts (and the number of turns) end in one column just before the units.
+TEST_F(Popups, AmountsStandOnTheRowsOfTheirLabelsAndEndInOneColumn) {
+  namespace rows = pictures::confirm_rows;
+  struct Case {
+    int mode;
+    const int* baselines;
+  } cases[] = {{PopupConfirmDialog::kStopSplit, rows::kStopSplit},
+               {PopupConfirmDialog::kSplitSummary, rows::kSummary}};
+  for (const Case& c : cases) {
+    PopupConfirmDialog confirm;
+    confirm.SetMode(c.mode);
+    confirm.SetAmounts(1250000, 400000, 7);
+    confirm.SetListText("400,000 / 850,000");
+    ASSERT_TRUE(confirm.Create());
+    ASSERT_TRUE(guitest::WaitShown(confirm));
+    GdkPixbuf* shot = guitest::Snapshot(confirm);
+    ASSERT_NE(shot, nullptr);
+    int rights[3];
+    for (int row = 0; row < 3; ++row) {
+      const int base = c.baselines[row], y0 = base - 24, y1 = base + 6;
+      const std::string where = "mode " + std::to_string(c.mode) + " row " + std::to_string(row);
+      // Digits have no descent: their last row is the one just above the baseline. The last
+      // digit is read, so the comma's tail does not count.
+      const int digits = InkBottom(shot, rows::kAmountRight - 10, rows::kAmountRight, y0, y1, 2);
+      ASSERT_GT(digits, 0) << where;
+      EXPECT_NEAR(digits, base - 1, 1) << where;
+      // The picture's label and unit stand on the same row (Hangul reaches a little below it).
+      const int label = InkBottom(shot, 85, 265, y0, y1, 3);
+      const int unit = InkBottom(shot, rows::kUnitX, rows::kUnitX + 30, y0, y1, 3);
+      EXPECT_NEAR(label, base, 3) << where;
+      EXPECT_NEAR(unit, base, 3) << where;
+      rights[row] = InkRight(shot, 250, rows::kUnitX - 2, y0, y1);
+    }
+    g_object_unref(shot);
+    for (int row = 1; row < 3; ++row) {
+      EXPECT_NEAR(rights[row], rights[0], 2)
+          << "mode " << c.mode << ": row " << row << " ends elsewhere than row 0";
+    }
+    EXPECT_LT(rights[0], rows::kUnitX);
+    EXPECT_GT(rights[0], rows::kAmountRight - 6);
+    confirm.DestroyWindow();
+  }
 }

@@ -1,9 +1,13 @@
 // The skinned controls on a real window under Xvfb, driven with real pointer and key input:
 // hover and the over picture, the press that follows the pointer, clicks, check boxes and radio
 // groups, the embossed disabled caption, the focus rectangle, the static text's alignment and
-// background, the edit field's border by focus and hover, and the transparent picture.
+// background, the edit field's border by focus and hover, and the transparent picture. What a
+// person sees: rounded buttons show the window around their corners, every state looks different
+// at a glance, and the focus mark follows the rounded face.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "resources/pictures/picture_store.h"
@@ -407,4 +411,147 @@ TEST_F(Controls, BitmapLeavesItsTransparentColourOut) {
   g_object_unref(shot);
   EXPECT_FALSE(none.has_picture());
   EXPECT_FALSE(none.LoadPicture(4242));
+}
+
+namespace {
+
+// Mean colour of a block of the window, and the distance between two such colours.
+struct Colour {
+  double c[3] = {0, 0, 0};
+};
+Colour MeanOf(GdkPixbuf* shot, int x0, int y0, int x1, int y1) {
+  Colour m;
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const unsigned p = guitest::PixelAt(shot, x, y);
+      for (int c = 0; c < 3; ++c) m.c[c] += (p >> (16 - 8 * c)) & 0xFF;
+      ++n;
+    }
+  }
+  for (double& c : m.c) c /= n;
+  return m;
+}
+double Distance(const Colour& a, const Colour& b) {
+  return std::sqrt(std::pow(a.c[0] - b.c[0], 2) + std::pow(a.c[1] - b.c[1], 2) +
+                   std::pow(a.c[2] - b.c[2], 2));
+}
+
+}  // namespace
+
+TEST_F(Controls, RoundedButtonsShowTheWindowAroundTheirCorners) {
+  // The console's picture: buttons on its cards, on its header and on its page.
+  struct Case {
+    int picture, x, y;
+  } cases[] = {{161, 70, 339}, {163, 445, 339}, {158, 638, 552}, {166, 720, 30}, {9010, 470, 545}};
+  CxSkinButton buttons[5];
+  Open(329);
+  dialog_.SetWindowSize(800, 600);
+  for (int i = 0; i < 5; ++i) {
+    const Case& c = cases[i];
+    buttons[i].ApplySkinPictures(c.picture, c.picture, c.picture, c.picture);
+    ui::Picture p = ui::Picture::Load(c.picture);
+    dialog_.AddControl(&buttons[i], 1100 + i, c.x, c.y, p.width(), p.height());
+  }
+  guitest::PumpFor(80);
+  GdkPixbuf* shot = guitest::Snapshot(dialog_);
+  ui::Picture bg = ui::Picture::Load(329);
+  for (const Case& c : cases) {
+    ui::Picture p = ui::Picture::Load(c.picture);
+    const int w = p.width(), h = p.height();
+    // The button is drawn: the middle of its face is the picture's.
+    EXPECT_TRUE(
+        Near(guitest::PixelAt(shot, c.x + 6, c.y + h / 2), PicturePixel(c.picture, 6, h / 2), 8))
+        << c.picture;
+    // Each corner, outside the rounded face, shows the colour the window has there.
+    for (auto [dx, dy] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
+      const Colour on_screen = MeanOf(shot, c.x + std::max(0, dx - 1), c.y + std::max(0, dy - 1),
+                                      c.x + std::min(w - 1, dx + 1), c.y + std::min(h - 1, dy + 1));
+      Colour window;
+      const unsigned bgp = guitest::PixelAt(bg.pixbuf(), c.x + dx, c.y + dy);
+      for (int ch = 0; ch < 3; ++ch) window.c[ch] = (bgp >> (16 - 8 * ch)) & 0xFF;
+      EXPECT_LT(Distance(on_screen, window), 10)
+          << "picture " << c.picture << " corner " << dx << "," << dy;
+    }
+  }
+  g_object_unref(shot);
+}
+
+TEST_F(Controls, EveryStateLooksDifferentAtAGlance) {
+  CxSkinButton normal, over, pressed(ButtonKind::kCheck), disabled,
+      disabled_checked(ButtonKind::kCheck);
+  CxSkinButton* all[] = {&normal, &over, &pressed, &disabled, &disabled_checked};
+  for (CxSkinButton* b : all) {
+    b->ApplySkinPictures(9010, 9011, 9012, 9013);
+    b->SetWindowText(ui::Cp949("확인"));
+  }
+  pressed.SetCheck(true);  // a checked box is drawn pressed
+  disabled.EnableWindow(false);
+  disabled_checked.SetCheck(true);
+  disabled_checked.EnableWindow(false);
+  Open(9000);
+  for (int i = 0; i < 5; ++i) {
+    dialog_.AddControl(all[i], 1200 + i, 20 + (i % 3) * 170, 80 + (i / 3) * 70, 160, 48);
+  }
+  ASSERT_TRUE(guitest::MoveMouse(guitest::ControlCenter(over)));
+  ASSERT_TRUE(PumpUntil([&] { return over.state().hover(); }));
+  guitest::PumpFor(50);
+  GdkPixbuf* shot = guitest::Snapshot(dialog_);
+  // A band of the face near its top edge, left of the caption: where a pressed face shows its
+  // shade.
+  Colour look[5];
+  for (int i = 0; i < 5; ++i) {
+    int x, y, w, h;
+    all[i]->GetRect(&x, &y, &w, &h);
+    look[i] = MeanOf(shot, x + 14, y + 5, x + 34, y + 8);
+  }
+  g_object_unref(shot);
+  const char* names[] = {"normal", "over", "pressed", "disabled", "disabled and checked"};
+  const struct {
+    int a, b;
+    double at_least;
+  } pairs[] = {{0, 1, 20}, {0, 2, 30}, {1, 2, 20}, {0, 3, 20}, {3, 4, 15}, {2, 4, 15}};
+  for (const auto& p : pairs) {
+    EXPECT_GE(Distance(look[p.a], look[p.b]), p.at_least) << names[p.a] << " / " << names[p.b];
+  }
+}
+
+TEST_F(Controls, FocusMarkFollowsTheRoundedFaceAndShowsOnDarkFaces) {
+  CxSkinButton light, dark;
+  light.ApplySkinPictures(9010, 9011, 9012, 9013);
+  dark.ApplySkinPictures(161, 160, 161, 161);  // the console's blue payment button
+  for (CxSkinButton* b : {&light, &dark}) b->SetFocusMargin(4);
+  Open();
+  dialog_.AddControl(&light, 1301, 40, 60, 160, 48);
+  dialog_.AddControl(&dark, 1302, 40, 160, 285, 76);
+  ASSERT_TRUE(guitest::FocusDialog(dialog_));
+  guitest::PumpFor(50);
+  for (CxSkinButton* b : {&light, &dark}) {
+    int x, y, w, h;
+    b->GetRect(&x, &y, &w, &h);
+    GdkPixbuf* before = guitest::Snapshot(dialog_);
+    b->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return b->state().focused(); }));
+    guitest::PumpFor(50);
+    GdkPixbuf* after = guitest::Snapshot(dialog_);
+    auto marked = [&](int dx, int dy) {
+      return !Near(guitest::PixelAt(before, x + dx, y + dy),
+                   guitest::PixelAt(after, x + dx, y + dy), 40);
+    };
+    int on_top = 0;
+    for (int dx = 0; dx < w; ++dx) on_top += marked(dx, 4);
+    EXPECT_GT(on_top, w / 4) << "a dotted line along the top, inset by the margin";
+    const int l = 4, t = 4, r = w - 5, btm = h - 5;
+    for (auto [cx, cy, sx, sy] :
+         {std::array{l, t, 1, 1}, {r, t, -1, 1}, {l, btm, 1, -1}, {r, btm, -1, -1}}) {
+      EXPECT_FALSE(marked(cx, cy)) << "the square corner stays clear at " << cx << "," << cy;
+      // The mark turns through the corner on a curve instead.
+      int curve = 0;
+      for (int i = 1; i <= 8; ++i)
+        for (int j = 1; j <= 8; ++j) curve += marked(cx + sx * i, cy + sy * j);
+      EXPECT_GT(curve, 0) << "corner " << cx << "," << cy;
+    }
+    g_object_unref(before);
+    g_object_unref(after);
+  }
 }

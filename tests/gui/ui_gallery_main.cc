@@ -49,10 +49,13 @@ void Show(Dialog& d, const std::string& name) {
   d.DestroyWindow();
 }
 
-// A page of buttons: the sample face in every state, then the product's buttons normal and down.
+// A page of buttons: the sample face in every state, then the product's buttons normal and down
+// (on a card, as they sit in their windows). "눌림" and "불가·체크" are check boxes that are
+// checked, so they show their pressed look without a held pointer.
 class ButtonPage : public ObjDialog {
  public:
-  CxSkinButton normal, over, down, disabled, disabled_checked, focused;
+  CxSkinButton normal, over, down{ui::ButtonKind::kCheck}, disabled,
+      disabled_checked{ui::ButtonKind::kCheck}, focused;
   CxSkinButton product[12];
   CFontStatic labels[6];
 
@@ -63,7 +66,6 @@ class ButtonPage : public ObjDialog {
     SetBackground(9000);
     const char* names[] = {"보통", "마우스 오버", "눌림", "사용 불가", "불가·체크", "포커스"};
     CxSkinButton* states[] = {&normal, &over, &down, &disabled, &disabled_checked, &focused};
-    down.SetCheck(false);
     for (int i = 0; i < 6; ++i) {
       CxSkinButton* b = states[i];
       b->ApplySkinPictures(9010, 9011, 9012, 9013);
@@ -78,6 +80,7 @@ class ButtonPage : public ObjDialog {
       labels[i].SetWindowText(ui::Cp949(names[i]));
     }
     disabled.EnableWindow(false);
+    disabled_checked.SetCheck(true);
     disabled_checked.EnableWindow(false);
     focused.SetFocusMargin(4);
     // Each product button at its own size, normal then pressed.
@@ -171,6 +174,7 @@ int main(int argc, char** argv) {
   Save(page, "buttons_pressed");
   guitest::Xdo({"mouseup", "1"});
   guitest::MoveMouse(guitest::ControlCenter(page.over));
+  page.down.SetCheck(true);  // checked, it shows the pressed face with the pointer elsewhere
   page.focused.SetFocus();
   guitest::PumpFor(100);
   Save(page, "buttons_states");
