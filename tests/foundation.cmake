@@ -9,9 +9,11 @@ velka_test(simple_log_test SOURCES unit/simple_log_test.cc LIBS velka_common)
 velka_test(config_test SOURCES unit/config_test.cc LIBS velka_common)
 target_compile_definitions(config_test PRIVATE ${velka_version_def})
 add_dependencies(config_test VelkaNfc)
-velka_test(exports_test SOURCES unit/exports_test.cc LIBS velka_nfc_core)
+# The library's runs look for the agent and may open windows: a runtime folder of their own.
+velka_test(exports_test SOURCES unit/exports_test.cc support/runtime_folder.cc LIBS velka_nfc_core)
 
-velka_test(library_load_test SOURCES integration/library_load_test.cc LIBS ${CMAKE_DL_LIBS})
+velka_test(library_load_test SOURCES integration/library_load_test.cc support/runtime_folder.cc
+           LIBS ${CMAKE_DL_LIBS})
 target_compile_definitions(library_load_test PRIVATE ${velka_version_def}
                                                      VELKA_SOURCE_DIR="${VELKA_ROOT}")
 add_dependencies(library_load_test VelkaNfc)

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +17,21 @@
 #include <set>
 
 #include "common/log/simple_log.h"
+#include "platform/unique_fd.h"
 
 namespace {
+
+using platform::UniqueFd;
 
 std::string BaseName(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool ParsePid(const char* text, pid_t* pid) {
@@ -44,6 +55,31 @@ std::vector<pid_t> ListPids() {
   return pids;
 }
 
+// The real user of a process from /proc/<pid>/status; false when it cannot be read.
+bool RealUidOf(pid_t pid, uid_t* uid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/status", pid);
+  FILE* f = fopen(path, "re");
+  if (f == nullptr) return false;
+  char line[256];
+  bool found = false;
+  while (fgets(line, sizeof line, f) != nullptr) {
+    unsigned long real = 0;
+    if (sscanf(line, "Uid: %lu", &real) == 1) {
+      *uid = static_cast<uid_t>(real);
+      found = true;
+      break;
+    }
+  }
+  fclose(f);
+  return found;
+}
+
+bool RunsAsUs(pid_t pid) {
+  uid_t uid = 0;
+  return RealUidOf(pid, &uid) && uid == getuid();
+}
+
 // The parent of a process from /proc/<pid>/stat (the field after the command, which may itself
 // hold blanks and parentheses); -1 when it cannot be read.
 pid_t ParentOf(pid_t pid) {
@@ -63,7 +99,8 @@ pid_t ParentOf(pid_t pid) {
   return ppid;
 }
 
-// Every descendant of `root` now running (children, their children, ...).
+// Every descendant of `root` now running as our user (children, their children, ...). A child
+// of another user (a program that changed its user) and what lies below it are left alone.
 std::set<pid_t> DescendantsOf(pid_t root) {
   std::multimap<pid_t, pid_t> children;
   for (pid_t pid : ListPids()) {
@@ -77,30 +114,71 @@ std::set<pid_t> DescendantsOf(pid_t root) {
     todo.pop_back();
     auto range = children.equal_range(p);
     for (auto it = range.first; it != range.second; ++it) {
+      if (!RunsAsUs(it->second)) continue;
       if (out.insert(it->second).second) todo.push_back(it->second);
     }
   }
   return out;
 }
 
+// A handle on one process that stays with it: a number reused by a new process after the old one
+// ended is never signalled through it. False when the process has ended; true with no handle on a
+// kernel without pidfds (then the checks just before the signal have to do).
+bool OpenPid(pid_t pid, UniqueFd* handle) {
+#ifdef SYS_pidfd_open
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    handle->Reset(fd);
+    return true;
+  }
+  return errno != ESRCH;
+#else
+  (void)pid;
+  (void)handle;
+  return true;
+#endif
+}
+
+// Sends `sig` through the handle (or by number when there is none); 0 on success.
+int SignalPid(const UniqueFd& handle, pid_t pid, int sig) {
+#ifdef SYS_pidfd_send_signal
+  if (handle.valid())
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, handle.get(), sig, nullptr, 0));
+#endif
+  (void)handle;
+  return kill(pid, sig);
+}
+
+// Signals a process that runs as our user, checked once its handle is open.
+bool SignalOwnUser(pid_t pid, int sig) {
+  UniqueFd handle;
+  if (!OpenPid(pid, &handle) || !RunsAsUs(pid)) return false;
+  return SignalPid(handle, pid, sig) == 0;
+}
+
 }  // namespace
 
-std::string CQRXProcMan::GetProcessName(uint32_t pid) {
+std::string CQRXProcMan::ExecutableOf(uint32_t pid) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%u/exe", pid);
-  char target[4096];
+  char target[PATH_MAX + 16];
   ssize_t n = readlink(path, target, sizeof target - 1);
-  if (n > 0) {
-    std::string exe(target, static_cast<std::size_t>(n));
-    // A program whose file was replaced while it runs (an update) still has its name.
-    static const char kDeleted[] = " (deleted)";
-    if (exe.size() > sizeof kDeleted - 1 &&
-        exe.compare(exe.size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0) {
-      exe.resize(exe.size() - (sizeof kDeleted - 1));
-    }
-    return BaseName(exe);
+  if (n <= 0) return "";
+  std::string exe(target, static_cast<std::size_t>(n));
+  // A program whose file was replaced while it runs (an update) is still that program.
+  static const char kDeleted[] = " (deleted)";
+  if (exe.size() > sizeof kDeleted - 1 &&
+      exe.compare(exe.size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0) {
+    exe.resize(exe.size() - (sizeof kDeleted - 1));
   }
+  return exe;
+}
+
+std::string CQRXProcMan::GetProcessName(uint32_t pid) {
+  const std::string exe = ExecutableOf(pid);
+  if (!exe.empty()) return BaseName(exe);
   // Another user's process, or one whose link is gone: its argv[0].
+  char path[64];
   snprintf(path, sizeof path, "/proc/%u/cmdline", pid);
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
@@ -112,6 +190,27 @@ std::string CQRXProcMan::GetProcessName(uint32_t pid) {
   return BaseName(cmd);  // up to the first NUL: argv[0]
 }
 
+std::string CQRXProcMan::OurFolder() const {
+  std::string folder = m_strBaseFolder;
+  if (folder.empty()) return "";
+  // /proc shows a program's file with every link resolved; a folder that is gone (its programs
+  // still run) is compared as written.
+  if (char* real = realpath(folder.c_str(), nullptr)) {
+    folder = real;
+    free(real);
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool CQRXProcMan::IsOurs(pid_t pid, const std::string& folder, const char* name) {
+  if (folder.empty() || pid == getpid()) return false;
+  const std::string exe = ExecutableOf(static_cast<uint32_t>(pid));
+  if (exe.empty() || DirName(exe) != folder) return false;
+  if (name != nullptr && strcasecmp(BaseName(exe).c_str(), name) != 0) return false;
+  return RunsAsUs(pid);
+}
+
 int CQRXProcMan::RefreshProcessList() {
   m_processes.clear();
   DIR* d = opendir("/proc");
@@ -121,10 +220,16 @@ int CQRXProcMan::RefreshProcessList() {
     return 0;
   }
   closedir(d);
+  const std::string folder = OurFolder();
+  if (folder.empty()) {
+    g_Log.WriteLog(LOG_WARN, "[CQRXProcMan] no base folder: no process is taken for ours");
+    return 1;
+  }
   for (pid_t pid : ListPids()) {
+    if (!IsOurs(pid, folder, nullptr)) continue;
     ProcessEntry entry{};
     entry.pid = static_cast<uint32_t>(pid);
-    std::string name = GetProcessName(entry.pid);
+    const std::string name = BaseName(ExecutableOf(entry.pid));
     snprintf(entry.name, sizeof entry.name, "%s", name.c_str());  // cut to 259 characters
     m_processes.push_back(entry);
   }
@@ -149,35 +254,50 @@ bool CQRXProcMan::IsProcessAlive(const char* name) {
   return pid >= 0;
 }
 
+bool CQRXProcMan::IsOurProcess(pid_t pid) const {
+  return pid > 0 && IsOurs(pid, OurFolder(), nullptr);
+}
+
+bool CQRXProcMan::SignalIfOurs(pid_t pid, const char* name, int sig) const {
+  UniqueFd handle;
+  if (!OpenPid(pid, &handle)) return false;  // it has ended meanwhile
+  // Checked again with the handle open: the process checked is the one the handle holds.
+  if (!IsOurs(pid, OurFolder(), name)) return false;
+  return SignalPid(handle, pid, sig) == 0;
+}
+
 bool CQRXProcMan::KillProcessByName(const char* name) {
   RefreshProcessList();
   int pid = FindProcessId(name);
   if (pid < 0) return false;
   // Windows let the terminator choose the exit code (1750); a signal cannot carry one.
-  if (kill(static_cast<pid_t>(pid), SIGKILL) != 0) return false;
+  if (!SignalIfOurs(static_cast<pid_t>(pid), name, SIGKILL)) return false;
   RefreshProcessList();
   return true;
 }
 
-bool CQRXProcMan::KillProcessTree(pid_t pid) {
-  if (pid <= 0) return false;
+bool CQRXProcMan::KillProcessTree(pid_t pid, const char* name) const {
+  UniqueFd root;
+  if (!OpenPid(pid, &root)) return false;
+  if (!IsOurs(pid, OurFolder(), name)) return false;
   // Freeze the tree first so nothing in it can start new children while it is collected.
-  if (kill(pid, SIGSTOP) != 0) return false;
+  if (SignalPid(root, pid, SIGSTOP) != 0) return false;
   std::set<pid_t> tree = DescendantsOf(pid);
-  for (pid_t p : tree) kill(p, SIGSTOP);
+  for (pid_t p : tree) SignalOwnUser(p, SIGSTOP);
   for (pid_t p : DescendantsOf(pid)) tree.insert(p);  // children forked before the freeze took
-  bool ended = kill(pid, SIGKILL) == 0;
-  for (pid_t p : tree) kill(p, SIGKILL);
+  bool ended = SignalPid(root, pid, SIGKILL) == 0;
+  for (pid_t p : tree) SignalOwnUser(p, SIGKILL);
   return ended;
 }
 
 int CQRXProcMan::KillProcessTreeByName(const char* name) {
   RefreshProcessList();
   int ended = 0;
-  for (const ProcessEntry& entry : m_processes) {
-    if (name == nullptr || strcasecmp(entry.name, name) != 0) continue;
-    if (static_cast<pid_t>(entry.pid) == getpid()) continue;  // never ourselves
-    if (KillProcessTree(static_cast<pid_t>(entry.pid))) ++ended;
+  if (name != nullptr) {
+    for (const ProcessEntry& entry : m_processes) {
+      if (strcasecmp(entry.name, name) != 0) continue;
+      if (KillProcessTree(static_cast<pid_t>(entry.pid), name)) ++ended;
+    }
   }
   RefreshProcessList();
   return ended;

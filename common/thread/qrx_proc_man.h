@@ -1,7 +1,14 @@
-// CQRXProcMan: the running processes by executable name, from /proc. The name of a process is the
-// base name of the file it runs (/proc/<pid>/exe; a replaced file's " (deleted)" mark is dropped),
-// or of its argv[0] when that link cannot be read; names compare without regard to letter case.
-// The list reflects the processes at the last refresh only.
+// CQRXProcMan: the running processes of our own programs, from /proc. On Linux a process name is
+// no identity (any program of any user may call itself Velka.exe, and a second installation or a
+// test shop runs its own), so a process is one of ours only when it runs as our user (its real
+// uid) and the file it runs (/proc/<pid>/exe, the " (deleted)" mark of a file replaced under it
+// dropped) lies in the base folder this manager was given. Its name is that file's name, compared
+// without regard to letter case. Processes of another user, of another folder, or whose file
+// cannot be read are never listed, found or signalled; without a base folder nothing is ours.
+//
+// The library gives it its base folder, the console its program folder. The list reflects the
+// processes at the last refresh only; a signal is sent only after the process was checked again
+// through a handle that cannot move to another process.
 //
 // Thread safety: none (external synchronization); the library's calls do not overlap.
 #ifndef VELKA_COMMON_THREAD_QRX_PROC_MAN_H_
@@ -11,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ProcessEntry {
@@ -21,30 +29,51 @@ struct ProcessEntry {
 class CQRXProcMan {
  public:
   CQRXProcMan() = default;
+  explicit CQRXProcMan(std::string base_folder) : m_strBaseFolder(std::move(base_folder)) {}
   CQRXProcMan(const CQRXProcMan&) = delete;
   CQRXProcMan& operator=(const CQRXProcMan&) = delete;
   virtual ~CQRXProcMan() = default;
 
-  // Empties the list and reads the processes again: 1, or 0 when /proc cannot be read.
+  // The folder whose programs are ours.
+  void SetBaseFolder(const std::string& folder) { m_strBaseFolder = folder; }
+  const std::string& base_folder() const { return m_strBaseFolder; }
+
+  // Empties the list and reads our processes again: 1, or 0 when /proc cannot be read.
   int RefreshProcessList();
   // The id of the first listed process with that name, -1 when there is none.
   int FindProcessId(const char* name);
-  // Refreshes, then whether a process of that name runs.
+  // Whether `pid` runs, as our user, a program of the base folder (any name).
+  bool IsOurProcess(pid_t pid) const;
+  // Refreshes, then whether a process of ours with that name runs.
   bool IsProcessAlive(const char* name);
-  // Refreshes, then ends the first process of that name (SIGKILL); false when there is none or it
-  // may not be ended.
+  // Refreshes, then ends the first process of ours with that name (SIGKILL); false when there is
+  // none or it may not be ended.
   bool KillProcessByName(const char* name);
-  // Ends every process of that name together with all of its descendants (the tree); returns how
-  // many processes were ended.
+  // Ends every process of ours with that name together with its descendants of our user (the
+  // tree); returns how many of the named processes were ended.
   int KillProcessTreeByName(const char* name);
-  // Ends one process and all of its descendants; false when the process itself could not be ended.
-  static bool KillProcessTree(pid_t pid);
-  // The name of one process ("" when it is gone or has none).
+  // The name of one process ("" when it is gone or has none): the file it runs, else its argv[0].
+  // Says nothing about whether the process is ours.
   static std::string GetProcessName(uint32_t pid);
+  // The file a process runs, " (deleted)" dropped; "" when the link cannot be read.
+  static std::string ExecutableOf(uint32_t pid);
 
   const std::vector<ProcessEntry>& processes() const { return m_processes; }
 
  private:
+  // The base folder as /proc shows paths (links resolved); "" when none is set.
+  std::string OurFolder() const;
+  // Whether `pid` runs as our user a file of `folder` named `name` (any letter case; null: any
+  // name).
+  static bool IsOurs(pid_t pid, const std::string& folder, const char* name);
+  // Checks the process again through a pidfd and sends it `sig`; false when it is no longer ours
+  // or the signal failed.
+  bool SignalIfOurs(pid_t pid, const char* name, int sig) const;
+  // Ends a process of ours and every descendant of our user; false when the process itself could
+  // not be ended.
+  bool KillProcessTree(pid_t pid, const char* name) const;
+
+  std::string m_strBaseFolder;
   std::vector<ProcessEntry> m_processes;
 };
 

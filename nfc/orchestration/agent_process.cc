@@ -27,9 +27,18 @@ bool IsPlainFileName(const std::string& name) {
          name.find_first_of("/\\") == std::string::npos;
 }
 
+// The process list of the library: only programs of the base folder, run by our user, are taken
+// for our agent. Another installation or shop on this machine runs its own Velka.exe, which is
+// neither asked for its state nor ended. The folder is the one the settings hold now.
+CQRXProcMan& OurProcesses() {
+  CQRXProcMan& pm = App().proc_man();
+  pm.SetBaseFolder(TheConfig().base_folder());
+  return pm;
+}
+
 }  // namespace
 
-bool StartProcess::IsAgentAlive() { return App().proc_man().IsProcessAlive(kAgentExe); }
+bool StartProcess::IsAgentAlive() { return OurProcesses().IsProcessAlive(kAgentExe); }
 
 bool StartProcess::ExcuteProcess(const std::string& program, const std::string& argument) {
   CConfig& cfg = TheConfig();
@@ -59,7 +68,21 @@ bool StartProcess::ExcuteProcess(const std::string& program, const std::string& 
 }
 
 void StartProcess::KillProcess(const std::string& window_class) {
-  HWND hwnd = platform::FindWindow(window_class.c_str());
+  // Only a window of our own agent is asked to close; one of another installation's agent (same
+  // user, same runtime folder) counts as none.
+  CQRXProcMan& pm = OurProcesses();
+  auto our_window = [&] {
+    HWND found = platform::FindWindow(window_class.c_str());
+    if (found != 0 && !pm.IsOurProcess(platform::WindowProcessId(found))) {
+      g_Log.WriteLog(LOG_INFO,
+                     "KillProcess() Name[%s] window [%02llX] of process [%d] is not our agent's",
+                     window_class.c_str(), static_cast<unsigned long long>(found),
+                     static_cast<int>(platform::WindowProcessId(found)));
+      return HWND{0};
+    }
+    return found;
+  };
+  HWND hwnd = our_window();
   if (hwnd == 0) {
     g_Log.WriteLog(LOG_INFO, "KillProcess() Velka.exe Not Alive!! Name[%s]", window_class.c_str());
     return;
@@ -73,7 +96,7 @@ void StartProcess::KillProcess(const std::string& window_class) {
                      window_class.c_str());
       return;
     }
-    hwnd = platform::FindWindow(window_class.c_str());
+    hwnd = our_window();
     if (hwnd == 0) {
       g_Log.WriteLog(LOG_INFO, "KillProcess() Kill Succ !! Name[%s]", window_class.c_str());
       return;
@@ -82,7 +105,7 @@ void StartProcess::KillProcess(const std::string& window_class) {
 }
 
 void StartProcess::KillProcess(const std::string& executable, int pause_ms) {
-  CQRXProcMan& pm = App().proc_man();
+  CQRXProcMan& pm = OurProcesses();
   if (!pm.IsProcessAlive(executable.c_str())) return;
   if (!pm.KillProcessByName(executable.c_str())) return;
   g_Log.WriteLog(LOG_INFO, "KillProcess() !! Name[%s] Sleep[%d]", executable.c_str(), pause_ms);
@@ -90,9 +113,13 @@ void StartProcess::KillProcess(const std::string& executable, int pause_ms) {
 }
 
 void StartProcess::ForceStopAgent() {
-  // The agent and whatever it started are ended in code, twice, as a forced stop of the tree.
+  // Our agent and whatever it started are ended in code, twice, as a forced stop of the tree; an
+  // agent of another folder or user is never touched.
+  CQRXProcMan& pm = OurProcesses();
   for (int i = 0; i < 2; ++i) {
-    App().proc_man().KillProcessTreeByName(kAgentExe);
+    const int ended = pm.KillProcessTreeByName(kAgentExe);
+    g_Log.WriteLog(LOG_INFO, "[StartProcess::ForceStopAgent] ended [%d] of [%s/%s]", ended,
+                   pm.base_folder().c_str(), kAgentExe);
     g_Log.WriteLog(LOG_INFO, "[RunCmd] Cmd run.. Success!");
   }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -249,7 +250,14 @@ bool AgentProcess::Start(const std::string& dir, const Json::Value& scenario,
     argv.push_back(WriteScenarioLike(dir + "/velka_scenario.json", scenario));
   }
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-  if (!process_.Start(argv, dir, env_)) {
+  std::vector<std::string> env = env_;
+  // The built-in scenario means that one, not whatever the test's environment names for agents
+  // the library starts.
+  const bool named = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+    return e.rfind("VELKA_SIM_SCENARIO=", 0) == 0;
+  });
+  if (scenario.isNull() && !named) env.push_back("VELKA_SIM_SCENARIO=");
+  if (!process_.Start(argv, dir, env)) {
     error_ = "cannot start " + program;
     return false;
   }

@@ -24,8 +24,9 @@ namespace sim::testing {
 std::string CertToolPath();
 std::string AgentPath();    // <out>/Velka.exe, version 1.0.0.5
 std::string AgentV2Path();  // <out>/agent_v2/Velka.exe, version 1.0.1.0
-// The same agent under its build name. Tests of the simulator itself start this one, because
-// product tests running at the same time stop every process named Velka.exe.
+// The same agent under its build name; the simulator's own tests start this one. Whichever is
+// started, nothing else ends it: the library and the test shops end only the agents of their own
+// folders, and AgentProcess ends its agent by its process id.
 std::string AgentBuildPath();
 std::string ServersPath();
 std::string PrinterToolPath();
@@ -115,7 +116,9 @@ std::string PlainSend(uint16_t port, const std::string& request, int read_timeou
 
 // The simulated agent as a child process in `dir` (its working folder), on a free port, with
 // `scenario` written to dir/velka_scenario.json (null: the built-in scenario) and the journal
-// at dir/velka_agent_journal.jsonl.
+// at dir/velka_agent_journal.jsonl. It runs from the build's folder, so no shop's library takes
+// it for its agent; it is ended by its process id when this object goes (and ends by itself when
+// the test process does).
 class AgentProcess {
  public:
   bool Start(const std::string& dir, const Json::Value& scenario,

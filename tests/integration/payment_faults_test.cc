@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "common/thread/qrx_proc_man.h"
 #include "platform/ini_file.h"
 #include "tests/support/cp949.h"
 #include "tests/support/shop.h"
@@ -43,11 +42,6 @@ int CountEnds(const Shop& shop) {
                                         [](const Notification& n) { return n.dwData == 35000; }));
 }
 
-bool AgentRunning() {
-  CQRXProcMan pm;
-  return pm.IsProcessAlive("Velka.exe");
-}
-
 // Results of a failed session: the code, the end notification once, the agent stopped or not.
 struct Case {
   const char* name;
@@ -67,7 +61,7 @@ TEST_P(SessionFailure, EndsWithItsCode) {
   Shop::Pump([] { return false; }, 300);  // nothing more may arrive
   EXPECT_EQ(CountEnds(shop), 1);
   EXPECT_STREQ(shop.Get("GetResCd"), c.res_cd);
-  if (c.agent_stopped) EXPECT_FALSE(AgentRunning()) << "the agent is stopped after a broken session";
+  if (c.agent_stopped) EXPECT_FALSE(shop.AgentRunning()) << "the agent is stopped after a broken session";
   if (std::string(c.name) == "AllEmpty") {
     EXPECT_EQ(shop.JournalOf("VelkaReConnect").size(), 4u) << "four reconnects, then the end";
     EXPECT_NE(shop.Log().find(velka_test::K("재연결 오류횟수 초과[4]")), std::string::npos);
@@ -137,7 +131,7 @@ TEST(PaymentFaults, ForeignTridTwiceEndsTheAgent) {
   EXPECT_EQ(shop.JournalOf("VelkaEnd").size(), 1u);
   EXPECT_EQ(shop.JournalOf("Status").size(), 2u);
   EXPECT_NE(shop.Log().find("KillProcess() PostMessage!! Name[VelkaNFC] nCnt[0]"), std::string::npos);
-  EXPECT_FALSE(AgentRunning());
+  EXPECT_FALSE(shop.AgentRunning());
 }
 
 TEST(PaymentFaults, AsyncFailureBeforeTheSessionSendsOneEndNotification) {

@@ -19,7 +19,7 @@ const char kStatus[] = "{\n   \"Cmd\" : \"Status\",\n   \"VelkaTRID\" : \"T-1\"\
 class TlsChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    velka_test::KillAgents();
+    // The agents here are children of this test (AgentProcess), ended by their process ids.
     certs_ = sim::testing::CertFolder();
     ASSERT_FALSE(certs_.empty());
     std::filesystem::create_directory(dir_ / "trust");

@@ -20,19 +20,12 @@
 #include "common/thread/qrx_proc_man.h"
 #include "platform/msg/message_layer.h"
 #include "sim/testing/sim_testing.h"
+#include "tests/support/runtime_folder.h"
 
 namespace velka_test {
 namespace {
 
 std::vector<Notification> g_notifications;
-
-// Set before main, so the message layer of this program (and the agents it starts) never meets
-// the windows of another test program.
-const bool kOwnRuntimeFolder = [] {
-  static TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
 LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_COPYDATA) {
@@ -50,7 +43,7 @@ std::string Today() {
   time_t now = time(nullptr);
   struct tm tm;
   localtime_r(&now, &tm);
-  char buf[16];
+  char buf[40];  // room for any int the compiler cannot rule out
   snprintf(buf, sizeof buf, "%02d%02d%02d", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday);
   return buf;
 }
@@ -78,20 +71,20 @@ uint16_t FreePort() {
   return ntohs(addr.sin_port);
 }
 
-void KillAgents() {
-  CQRXProcMan pm;
+void EndAgentsIn(const std::string& folder) {
+  CQRXProcMan pm(folder);
   pm.KillProcessTreeByName("Velka.exe");
-  // A killed agent is gone only once the system has finished it; until then the library would
-  // take it for a running agent.
+  // Bounded against a hang: an ended agent is no longer listed once its file cannot be read.
   for (int i = 0; i < 500 && pm.IsProcessAlive("Velka.exe"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(pm.IsProcessAlive("Velka.exe")) << "an agent of " << folder << " would not end";
 }
 
 Shop::Shop(const Json::Value& scenario) : Shop(scenario, Options()) {}
 
 Shop::Shop(const Json::Value& scenario, const Options& options) {
   namespace fs = std::filesystem;
-  KillAgents();  // an agent left by an earlier test would be taken for this shop's
+  OwnRuntimeFolder();  // set before main already; the call keeps it linked in
   const std::string out = VELKA_OUT_DIR;
   const std::string certs = sim::testing::CertFolder();
   port_ = options.port != 0 ? options.port : FreePort();
@@ -123,8 +116,19 @@ Shop::Shop(const Json::Value& scenario, const Options& options) {
 Shop::~Shop() {
   Unload();
   if (host_ != 0) platform::DestroyWindow(host_);
-  KillAgents();
+  EndAgents();
+  // They name files of this shop's folder, which goes now; an agent started later elsewhere must
+  // not look there.
+  unsetenv("VELKA_SIM_SCENARIO");
+  unsetenv("VELKA_SIM_JOURNAL");
 }
+
+bool Shop::AgentRunning() const {
+  CQRXProcMan pm(dir_.path());
+  return pm.IsProcessAlive("Velka.exe");
+}
+
+void Shop::EndAgents() const { EndAgentsIn(dir_.path()); }
 
 void Shop::Unload() {
   if (handle_ != nullptr) dlclose(handle_);

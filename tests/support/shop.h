@@ -3,7 +3,8 @@
 // the library is loaded by file name like a POS program loads it. A host window of the test's own
 // copy of the message layer collects the notifications; Pump runs the thread's loop meanwhile.
 //
-// Tests using it run one at a time (they start agents that the library finds by process name).
+// The library takes only the agent of its own folder for its agent, and the shop ends only the
+// agents of its own folder, so shops of tests running at the same time never touch each other.
 // Every test program that links it announces its windows in a runtime folder of its own.
 #ifndef VELKA_TESTS_SUPPORT_SHOP_H_
 #define VELKA_TESTS_SUPPORT_SHOP_H_
@@ -69,6 +70,10 @@ class Shop {
   std::string Log() const;  // the library's log of today
   const std::string& dir() const { return dir_.path(); }
   uint16_t port() const { return port_; }
+  // Whether an agent of this shop's folder runs (the one the library started).
+  bool AgentRunning() const;
+  // Ends the agents of this shop's folder and waits until they are gone.
+  void EndAgents() const;
   void Unload();
 
  private:
@@ -79,8 +84,10 @@ class Shop {
   uint16_t port_ = 0;
 };
 
-// Ends every simulated agent process (the library starts them detached).
-void KillAgents();
+// Ends the agents that run from `folder` as our user (the library starts them detached, so they
+// are found by their folder, not by a process id of ours) and waits until they are gone. Agents
+// of any other folder are left alone.
+void EndAgentsIn(const std::string& folder);
 
 }  // namespace velka_test
 

@@ -1,14 +1,17 @@
-// CQRXProcMan against real processes: found by the name of the file they run in any letter case
-// (also after that file was replaced), ended by name, and ended with their children.
-#include "common/thread/qrx_proc_man.h"
-
+// CQRXProcMan against real processes: a program is ours only when it runs as our user from the
+// base folder. Ours is found by its file name in any letter case (also after that file was
+// replaced), ended by name and ended with its children; a program of the same name in another
+// folder, or of another user, is neither found nor ended.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "common/log/simple_log.h"
+#include "common/thread/qrx_proc_man.h"
 
 extern char** environ;
 
@@ -24,38 +28,102 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr char kAgent[] = "Velka.exe";
+constexpr char kNobody[] = "65534";  // nobody / nogroup
+
+// The state letter and parent of a process from /proc/<pid>/stat; false when it is gone.
+bool StatOf(pid_t pid, char* state, pid_t* parent) {
+  char path[64], buf[1024];
+  snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  FILE* f = fopen(path, "re");
+  if (f == nullptr) return false;
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  buf[n] = '\0';
+  const char* close = strrchr(buf, ')');
+  int ppid = 0;
+  if (close == nullptr || sscanf(close + 1, " %c %d", state, &ppid) != 2) return false;
+  *parent = ppid;
+  return true;
+}
+
+// Running: it exists and has not ended (a zombie has ended).
+bool Running(pid_t pid) {
+  char state = 0;
+  pid_t parent = 0;
+  return kill(pid, 0) == 0 && StatOf(pid, &state, &parent) && state != 'Z';
+}
+
+// True once the process has ended, within a bound against a hang.
+bool Gone(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    if (!Running(pid)) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// The children of `parent` that run `name` (they carry the forking program's name until they
+// have replaced it with their own).
+std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& name) {
+  std::vector<pid_t> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string file = e.path().filename();
+    if (file.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(file));
+    char state = 0;
+    pid_t ppid = 0;
+    if (StatOf(pid, &state, &ppid) && ppid == parent &&
+        CQRXProcMan::GetProcessName(static_cast<uint32_t>(pid)) == name)
+      out.push_back(pid);
+  }
+  return out;
+}
+
 class ProcManTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vprocXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    shop_ = dir_ + "/shop";
+    fs::create_directory(shop_);
   }
   void TearDown() override {
     for (pid_t pid : children_) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    for (pid_t pid : others_) kill(pid, SIGKILL);  // not our children: started by a child
     fs::remove_all(dir_);
   }
 
-  // Copies `program` to <dir>/<name> and starts it with `args`.
-  pid_t Spawn(const std::string& program, const std::string& name,
-              std::vector<std::string> args) {
-    std::string path = dir_ + "/" + name;
+  // Copies `program` to <dir>/<relative> (folders made as needed) and starts it with `args`,
+  // through `prefix` (a program that execs the rest) when one is given.
+  pid_t Spawn(const std::string& program, const std::string& relative,
+              std::vector<std::string> args, std::vector<std::string> prefix = {}) {
+    std::string path = dir_ + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
     fs::copy_file(program, path, fs::copy_options::overwrite_existing);
-    fs::permissions(path, fs::perms::owner_all);
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                              fs::perms::group_read | fs::perms::others_read);
     args.insert(args.begin(), path);
+    args.insert(args.begin(), prefix.begin(), prefix.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     children_.push_back(pid);
+    // The program is known by its file once it runs it (after the exec of posix_spawn and of the
+    // prefix).
+    for (int i = 0; i < 1000 && CQRXProcMan::ExecutableOf(static_cast<uint32_t>(pid)) != path; ++i)
+      std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(CQRXProcMan::ExecutableOf(static_cast<uint32_t>(pid)), path);
     return pid;
   }
 
-  // True once the child has ended (reaped), within a bound against a hang.
+  // True once our child has ended (reaped), within a bound against a hang.
   static bool Ended(pid_t pid) {
     for (int i = 0; i < 1000; ++i) {
       int status = 0;
@@ -66,120 +134,187 @@ class ProcManTest : public ::testing::Test {
     return false;
   }
 
-  static bool Gone(pid_t pid) {
-    for (int i = 0; i < 1000; ++i) {
-      if (kill(pid, 0) != 0) return true;
-      std::string state;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string all((std::istreambuf_iterator<char>(stat)), {});
-      std::size_t close = all.rfind(')');
-      if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') {
-        return true;  // ended, waiting for its parent
-      }
-      std::this_thread::sleep_for(5ms);
+  // The prefix that runs a program as nobody; empty (with the reason in `why`) when this machine
+  // cannot.
+  std::vector<std::string> AsNobody(std::string* why) {
+    if (getuid() != 0) {
+      *why = "running a program as another user needs root";
+      return {};
     }
-    return false;
+    if (!fs::exists("/usr/bin/setpriv")) {
+      *why = "setpriv is not installed";
+      return {};
+    }
+    // nobody must reach the programs under our folder.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                              fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(shop_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                               fs::perms::group_read | fs::perms::others_read);
+    return {"/usr/bin/setpriv", std::string("--reuid=") + kNobody,
+            std::string("--regid=") + kNobody, "--clear-groups"};
   }
 
-  // The list is read when the program runs, i.e. after posix_spawn's exec.
-  static bool Listed(CQRXProcMan& pm, const char* name) {
-    for (int i = 0; i < 1000; ++i) {
-      if (pm.IsProcessAlive(name)) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
-  std::string dir_;
+  std::string dir_;   // everything of this test
+  std::string shop_;  // the base folder: <dir>/shop
   std::vector<pid_t> children_;
+  std::vector<pid_t> others_;
 };
 
-// Names carry this test's process id, so programs of other tests running meanwhile never match.
-std::string Named(const char* stem) { return stem + std::to_string(getpid()) + ".exe"; }
+TEST_F(ProcManTest, FindsOursByFileNameInAnyCaseAndKills) {
+  pid_t pid = Spawn("/bin/sleep", "shop/Velka.exe", {"600"});
+  CQRXProcMan pm(shop_);
+  EXPECT_TRUE(pm.IsProcessAlive("velka.exe"));
+  EXPECT_EQ(pm.FindProcessId("VELKA.EXE"), pid);
+  EXPECT_EQ(pm.FindProcessId("Velka"), -1) << "the whole name, not a prefix";
+  EXPECT_TRUE(pm.IsOurProcess(pid));
+  EXPECT_EQ(CQRXProcMan::GetProcessName(static_cast<uint32_t>(pid)), kAgent);
 
-std::string Cased(std::string name, bool upper) {
-  for (char& c : name) c = static_cast<char>(upper ? toupper(c) : tolower(c));
-  return name;
-}
-
-TEST_F(ProcManTest, FindsByExecutableNameInAnyCaseAndKills) {
-  const std::string name = Named("VelkaProbe");
-  pid_t pid = Spawn("/bin/sleep", name, {"600"});
-  CQRXProcMan pm;
-  ASSERT_TRUE(Listed(pm, Cased(name, false).c_str()));
-  EXPECT_EQ(pm.FindProcessId(Cased(name, true).c_str()), pid);
-  EXPECT_EQ(pm.FindProcessId(name.substr(0, name.size() - 4).c_str()), -1)
-      << "the whole name, not a prefix";
-  EXPECT_EQ(CQRXProcMan::GetProcessName(static_cast<uint32_t>(pid)), name);
-
-  EXPECT_TRUE(pm.KillProcessByName(Cased(name, true).c_str()));
+  EXPECT_TRUE(pm.KillProcessByName("VELKA.EXE"));
+  // Ended but not yet reaped by us: its file can no longer be read, so it is not running.
+  EXPECT_TRUE(Gone(pid));
+  EXPECT_FALSE(pm.IsProcessAlive(kAgent));
   EXPECT_TRUE(Ended(pid));
-  EXPECT_FALSE(pm.IsProcessAlive(name.c_str()));
-  EXPECT_FALSE(pm.KillProcessByName(name.c_str()));
+  EXPECT_FALSE(pm.IsProcessAlive(kAgent));
+  EXPECT_FALSE(pm.KillProcessByName(kAgent));
   EXPECT_FALSE(pm.IsProcessAlive(nullptr));
 }
 
-TEST_F(ProcManTest, ReplacedFileKeepsItsName) {
-  const std::string name = Named("Velka");
-  pid_t pid = Spawn("/bin/sleep", name, {"600"});
-  CQRXProcMan pm;
-  ASSERT_TRUE(Listed(pm, name.c_str()));
-  fs::remove(dir_ + "/" + name);  // an update replaces the file under the running program
+TEST_F(ProcManTest, TheSameNameInAnotherFolderIsNeitherTakenNorEnded) {
+  // Folders that look like ours but are not: beside it, inside it, a name that starts like it.
+  const char* const kForeign[] = {"other/Velka.exe", "shop/sub/Velka.exe", "shopx/Velka.exe",
+                                  "Velka.exe"};
+  std::vector<pid_t> foreign;
+  for (const char* where : kForeign) foreign.push_back(Spawn("/bin/sleep", where, {"600"}));
+  CQRXProcMan pm(shop_);
+  EXPECT_FALSE(pm.IsProcessAlive(kAgent));
+  EXPECT_FALSE(pm.KillProcessByName(kAgent));
+  EXPECT_EQ(pm.KillProcessTreeByName(kAgent), 0);
+  for (pid_t pid : foreign) EXPECT_FALSE(pm.IsOurProcess(pid)) << pid;
+
+  // With ours beside them, ours alone is found and ended.
+  pid_t ours = Spawn("/bin/sleep", "shop/Velka.exe", {"600"});
   pm.RefreshProcessList();
-  EXPECT_EQ(pm.FindProcessId(Cased(name, false).c_str()), pid);
+  EXPECT_EQ(pm.FindProcessId(kAgent), ours);
+  EXPECT_EQ(pm.processes().size(), 1u) << "the list holds our programs only";
+  EXPECT_EQ(pm.KillProcessTreeByName(kAgent), 1);
+  EXPECT_TRUE(Ended(ours));
+  for (std::size_t i = 0; i < foreign.size(); ++i)
+    EXPECT_TRUE(Running(foreign[i])) << kForeign[i] << " was ended";
+
+  // Without a base folder nothing is ours.
+  CQRXProcMan none;
+  EXPECT_FALSE(none.IsProcessAlive(kAgent));
+  EXPECT_EQ(none.KillProcessTreeByName(kAgent), 0);
+  for (pid_t pid : foreign) EXPECT_TRUE(Running(pid));
 }
 
-TEST_F(ProcManTest, KillsAProcessWithItsChildren) {
-  // A shell named like the agent that starts two children of its own.
-  const std::string name = Named("VelkaTree");
-  pid_t pid = Spawn("/bin/sh", name,
-                    {"-c", "sleep 600 & sleep 600 & echo started > " + dir_ + "/flag; wait"});
-  CQRXProcMan pm;
-  ASSERT_TRUE(Listed(pm, name.c_str()));
-  for (int i = 0; i < 1000 && !fs::exists(dir_ + "/flag"); ++i) std::this_thread::sleep_for(5ms);
-  // The children run "sleep" once they have replaced the shell's copy they were forked as; until
-  // then they still carry the shell's name.
-  std::vector<pid_t> kids;
-  for (int attempt = 0; attempt < 1000 && kids.size() != 2; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(5ms);
-    kids.clear();
-    pm.RefreshProcessList();
-    for (const ProcessEntry& e : pm.processes()) {
-      std::ifstream stat("/proc/" + std::to_string(e.pid) + "/stat");
-      std::string all((std::istreambuf_iterator<char>(stat)), {});
-      std::size_t close = all.rfind(')');
-      if (close == std::string::npos) continue;
-      int ppid = 0;
-      char state = 0;
-      if (sscanf(all.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid &&
-          std::string(e.name) == "sleep") {
-        kids.push_back(static_cast<pid_t>(e.pid));
-      }
-    }
+TEST_F(ProcManTest, ABaseFolderReachedThroughALinkIsTheSameFolder) {
+  pid_t pid = Spawn("/bin/sleep", "shop/Velka.exe", {"600"});
+  fs::create_directory_symlink(shop_, dir_ + "/link");
+  CQRXProcMan pm(dir_ + "/link/");
+  EXPECT_TRUE(pm.IsProcessAlive(kAgent));
+  EXPECT_EQ(pm.FindProcessId(kAgent), pid);
+}
+
+TEST_F(ProcManTest, AReplacedFileIsStillOurs) {
+  pid_t pid = Spawn("/bin/sleep", "shop/Velka.exe", {"600"});
+  CQRXProcMan pm(shop_);
+  ASSERT_TRUE(pm.IsProcessAlive(kAgent));
+  // An update replaces the file under the running program: the link then reads
+  // ".../Velka.exe (deleted)".
+  fs::remove(shop_ + "/Velka.exe");
+  fs::copy_file("/bin/true", shop_ + "/Velka.exe");
+  EXPECT_EQ(CQRXProcMan::ExecutableOf(static_cast<uint32_t>(pid)), shop_ + "/Velka.exe");
+  pm.RefreshProcessList();
+  EXPECT_EQ(pm.FindProcessId("velka.exe"), pid);
+  EXPECT_TRUE(pm.KillProcessByName(kAgent));
+  EXPECT_TRUE(Ended(pid));
+
+  // Also when the whole folder went with it.
+  pid = Spawn("/bin/sleep", "shop/Velka.exe", {"600"});
+  fs::remove_all(shop_);
+  EXPECT_TRUE(pm.IsProcessAlive(kAgent));
+  EXPECT_EQ(pm.KillProcessTreeByName(kAgent), 1);
+  EXPECT_TRUE(Ended(pid));
+}
+
+TEST_F(ProcManTest, AnotherUsersProgramInOurFolderIsNeitherTakenNorEnded) {
+  std::string why;
+  const std::vector<std::string> nobody = AsNobody(&why);
+  if (nobody.empty()) GTEST_SKIP() << why;
+  pid_t theirs = Spawn("/bin/sleep", "shop/Velka.exe", {"600"}, nobody);
+  ASSERT_TRUE(Running(theirs)) << "setpriv could not run the program as nobody";
+  // Its file is ours to the letter (root reads every link); only its user is another.
+  CQRXProcMan pm(shop_);
+  EXPECT_FALSE(pm.IsProcessAlive(kAgent));
+  EXPECT_FALSE(pm.IsOurProcess(theirs));
+  EXPECT_FALSE(pm.KillProcessByName(kAgent));
+  EXPECT_EQ(pm.KillProcessTreeByName(kAgent), 0);
+  EXPECT_TRUE(Running(theirs));
+}
+
+TEST_F(ProcManTest, KillsOurProgramWithItsChildrenOfOurUser) {
+  // A shell of ours that starts two children of its own, and (where the machine allows) a third
+  // that runs as another user.
+  std::string why;
+  std::vector<std::string> nobody = AsNobody(&why);
+  std::string theirs_cmd;
+  if (!nobody.empty()) {
+    for (const std::string& part : nobody) theirs_cmd += part + " ";
+    theirs_cmd += "/bin/sleep 600 & echo $! > " + dir_ + "/theirs; ";
   }
+  pid_t pid =
+      Spawn("/bin/sh", "shop/Velka.exe",
+            {"-c", theirs_cmd + "sleep 600 & sleep 600 & echo started > " + dir_ + "/flag; wait"});
+  for (int i = 0; i < 1000 && !fs::exists(dir_ + "/flag"); ++i) std::this_thread::sleep_for(5ms);
+  pid_t theirs = -1;
+  if (!nobody.empty()) {
+    for (int i = 0; i < 1000 && !fs::exists(dir_ + "/theirs"); ++i)
+      std::this_thread::sleep_for(5ms);
+    std::ifstream in(dir_ + "/theirs");
+    in >> theirs;
+    ASSERT_GT(theirs, 0);
+    others_.push_back(theirs);
+  }
+  // Two sleeps of ours and, where tried, the one of nobody.
+  const std::size_t sleeps = theirs > 0 ? 3 : 2;
+  std::vector<pid_t> kids;
+  for (int i = 0; i < 1000 && (kids = ChildrenRunning(pid, "sleep")).size() != sleeps; ++i)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(kids.size(), sleeps);
+  std::erase(kids, theirs);
   ASSERT_EQ(kids.size(), 2u);
 
-  EXPECT_EQ(pm.KillProcessTreeByName(Cased(name, true).c_str()), 1);
+  CQRXProcMan pm(shop_);
+  EXPECT_EQ(pm.KillProcessTreeByName("VELKA.EXE"), 1);
   EXPECT_TRUE(Ended(pid));
   for (pid_t kid : kids) EXPECT_TRUE(Gone(kid)) << kid;
-  EXPECT_FALSE(pm.IsProcessAlive(name.c_str()));
-  EXPECT_EQ(pm.KillProcessTreeByName(name.c_str()), 0);
+  if (theirs > 0) {
+    EXPECT_TRUE(Running(theirs)) << "a child of another user is not ours to end";
+  }
+  EXPECT_FALSE(pm.IsProcessAlive(kAgent));
+  EXPECT_EQ(pm.KillProcessTreeByName(kAgent), 0);
+  if (nobody.empty()) printf("note: no child of another user was tried: %s\n", why.c_str());
 }
 
 TEST_F(ProcManTest, WritesItsLogLines) {
   std::string log_dir = dir_ + "/log";
   fs::create_directory(log_dir);
   g_Log.StartLog(log_dir.c_str(), "PM_");
-  CQRXProcMan pm;
+  CQRXProcMan pm(shop_);
   EXPECT_FALSE(pm.IsProcessAlive("NoSuchProgram.exe"));
+  CQRXProcMan none;
+  EXPECT_FALSE(none.IsProcessAlive(kAgent));
   std::string path = g_Log.CurrentFilePath();
   g_Log.Stop();
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("[INFO ] DLLCALL - IsProcessAlive processName(NoSuchProgram.exe)\r\n"),
             std::string::npos);
-  EXPECT_NE(text.find("[INFO ] DLLCALL - IsProcessAlive processSize("), std::string::npos);
+  EXPECT_NE(text.find("[INFO ] DLLCALL - IsProcessAlive processSize(0)\r\n"), std::string::npos);
   EXPECT_NE(text.find("[INFO ] DLLCALL - IsProcessAlive processID(-1)\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[WARN ] [CQRXProcMan] no base folder: no process is taken for ours\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
