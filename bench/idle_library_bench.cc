@@ -1,12 +1,13 @@
 // An idle library costs nothing: loads VelkaNfc.dll like a host, waits, and counts the voluntary
 // context switches of every thread the library started over 10 seconds.
-// Run from the build folder: bench/idle_library_bench
+// Run from the build folder: bench/idle_library_bench (--help: what it measures, how long).
 #include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,16 +30,34 @@ std::map<int, long> VoluntarySwitches() {
   return out;
 }
 
+constexpr char kUsage[] =
+    "usage: idle_library_bench\n"
+    "\n"
+    "Loads VelkaNfc.dll of this build like a host program (from a copy in a temporary folder),\n"
+    "lets it settle for 1 s, then counts the voluntary context switches of every thread the\n"
+    "library started over 10 s: an idle library should cost next to none.\n"
+    "\n"
+    "Takes about 11 s. Exit status 1 when the library cannot be loaded.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+    std::fputs(kUsage, help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("velka-idle-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(std::string(VELKA_OUT_DIR) + "/VelkaNfc.dll", dir / "VelkaNfc.dll");
   const auto before_load = VoluntarySwitches();
   void* lib = dlopen((dir / "VelkaNfc.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) return 1;
+  if (lib == nullptr) {
+    std::printf("FAILED: the library could not be loaded: %s\n", dlerror());
+    fs::remove_all(dir);
+    return 1;
+  }
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto start = VoluntarySwitches();
   std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -45,6 +45,12 @@ LRESULT HostThread::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 HostThread::HostThread() {
+  {
+    // Counts start afresh with each host: a benchmark waits for its own notifications, not for
+    // those an earlier benchmark's host received.
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_count = 0;
+  }
   platform::RegisterWindowClass("BenchHost", Proc);
   std::promise<HWND> made;
   auto future = made.get_future();
@@ -60,10 +66,13 @@ HostThread::~HostThread() {
   thread_.join();
 }
 
-Clock::time_point HostThread::WaitFor(uint64_t count) {
+bool HostThread::WaitFor(uint64_t count, Clock::time_point* last, int timeout_ms) {
   std::unique_lock<std::mutex> lock(g_mu);
-  g_cv.wait(lock, [count] { return g_count >= count; });
-  return g_last;
+  if (!g_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                     [count] { return g_count >= count; }))
+    return false;
+  if (last != nullptr) *last = g_last;
+  return true;
 }
 
 double Percentile(std::vector<double> values, double p) {

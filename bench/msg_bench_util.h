@@ -18,14 +18,17 @@ namespace msg_bench {
 using Clock = std::chrono::steady_clock;
 
 // A window of class "BenchHost" owned by a thread of its own that runs the message loop. Each
-// WM_COPYDATA records the moment it reached the procedure.
+// WM_COPYDATA records the moment it reached the procedure. One host at a time: its count starts
+// at zero.
 class HostThread {
  public:
   HostThread();
   ~HostThread();
   HWND hwnd() const { return hwnd_; }
-  // Waits until `count` notifications have arrived; the arrival time of the last one.
-  Clock::time_point WaitFor(uint64_t count);
+  // Waits until `count` notifications have arrived in all and sets `*last` (when not null) to the
+  // arrival time of the last one. False when they did not arrive within `timeout_ms`: an event
+  // that never comes is a failed run, never a hang.
+  bool WaitFor(uint64_t count, Clock::time_point* last, int timeout_ms = 10000);
 
  private:
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -16,7 +16,10 @@ void BM_IdleWorkerWakeups(benchmark::State& state) {
   worker.bNfcSendBarcode = true;
   worker.StartJobThread();
   worker.JobAdd(host.hwnd(), 0, "", "warm-up");  // one delivery, then a fresh idle worker
-  host.WaitFor(1);
+  if (!host.WaitFor(1, nullptr)) {
+    state.SkipWithError("the warm-up event never reached the host window");
+    return;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   uint32_t worker_tid = worker.WorkerThreadId();
   const uint32_t main_tid = static_cast<uint32_t>(getpid());

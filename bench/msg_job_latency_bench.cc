@@ -2,6 +2,7 @@
 // window on another thread of the same process), and a plain cross-thread SendMessage beside it.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "bench/msg_bench_util.h"
@@ -30,7 +31,13 @@ void BM_JobAddToHostProc(benchmark::State& state) {
       Clock::time_point start = Clock::now();
       worker.JobAdd(host.hwnd(), 1, "", "CardDetect");
       Clock::time_point returned = Clock::now();
-      Clock::time_point arrived = host.WaitFor(++delivered);
+      Clock::time_point arrived;
+      if (!host.WaitFor(++delivered, &arrived)) {
+        state.SkipWithError(("event " + std::to_string(delivered) + " of " +
+                             std::to_string(events) + " never reached the host window")
+                                .c_str());
+        return;
+      }
       latency.push_back(Micros(arrived - start));
       job_add.push_back(Micros(returned - start));
     }

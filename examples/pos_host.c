@@ -2,7 +2,7 @@
    time and binds every export by name, the way a POS program does, then takes an asynchronous
    payment (printing each event as its window receives it), a synchronous payment, and a cancel.
 
-   usage: pos_host [folder of VelkaNfc.dll]   (default: the folder of this program)
+   usage: pos_host [folder of VelkaNfc.dll]   (default: the folder of this program; --help)
    Exit status 0 when all three ended with ResCd "0". */
 #include <dlfcn.h>
 #include <iconv.h>
@@ -107,8 +107,24 @@ static void Request(const char* method) {
   printf("     SetVelkaData(\"ErrEndPopYN\", \"N\")\n");
 }
 
+static const char kUsage[] =
+    "usage: pos_host [folder of VelkaNfc.dll]   (default: the folder of this program)\n"
+    "\n"
+    "An example POS host: loads VelkaNfc.dll by file name, binds every export by name, then\n"
+    "takes an asynchronous payment (each event printed as its window receives it), a synchronous\n"
+    "payment and a cancel through the agent Velka.exe beside the library. The folder is laid out\n"
+    "as a shop PC's (`make demo` prepares build/out/demo and runs it there).\n"
+    "Exit status 0 when all three ended with ResCd \"0\", else 1.\n"
+    "\n"
+    "Takes about 3 s against the simulated agent; an agent that never answers makes each\n"
+    "asynchronous run give up after 30 s.\n";
+
 int main(int argc, char** argv) {
   char folder[PATH_MAX];
+  if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc > 1) {
     snprintf(folder, sizeof folder, "%s", argv[1]);
   } else {

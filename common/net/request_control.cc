@@ -1,7 +1,6 @@
 // The HTTPS request client; see request_control.h.
 #include "common/net/request_control.h"
 
-#include <glib.h>
 #include <openssl/err.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "common/log/simple_log.h"
+#include "common/net/service_address.h"
 #include "common/net/socket_bio.h"
 #include "common/net/tcp_connect.h"
 #include "platform/codepage.h"
@@ -24,23 +24,28 @@ constexpr std::size_t kFileRead = 30000;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A request as it may be written to the log: the target of its request line is left out, because
+// a webhook address carries its access token in the path or query.
+std::string Loggable(const std::string& request) {
+  const std::size_t line_end = request.find("\r\n");
+  const std::size_t first = request.find(' ');
+  const std::size_t second = first == std::string::npos ? first : request.find(' ', first + 1);
+  if (second == std::string::npos || second > line_end) return "(request not shown)";
+  return request.substr(0, first + 1) + "[address not logged]" + request.substr(second);
+}
+
 }  // namespace
 
 bool RequestControl::ParseAddress(const std::string& address, uint16_t default_port) {
-  m_nPort = 0;
-  m_strHost.clear();
-  m_strPath.clear();
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return false;
-  const char* host = g_uri_get_host(uri);
-  m_strHost = host != nullptr ? host : "";
-  const int port = g_uri_get_port(uri);
-  m_nPort = static_cast<uint16_t>(port > 0 ? port : default_port);
-  const char* path = g_uri_get_path(uri);
-  m_strPath = path != nullptr && path[0] != '\0' ? path : "/";
-  if (const char* query = g_uri_get_query(uri)) m_strPath += std::string("?") + query;
-  g_uri_unref(uri);
-  return !m_strHost.empty();
+  ServiceAddress parts;
+  std::string why;
+  const bool ok = SplitServiceAddress(address, default_port, &parts, &why);
+  m_nPort = parts.port;
+  m_strHost = parts.host;
+  m_strPath = parts.target;
+  // The address itself is not written: a webhook address carries its access token.
+  if (!ok) g_Log.WriteLog(LOG_WARN, "[RequestControl] service address unusable : %s", why.c_str());
+  return ok;
 }
 
 std::string RequestControl::JsonPost(const std::string& utf8_body) const {
@@ -75,7 +80,7 @@ void RequestControl::Close() {
 
 int RequestControl::SSL_Init(const std::string& address, int timeout) {
   Close();
-  ParseAddress(address, 443);
+  if (!ParseAddress(address, 443)) return 0;
   if (OPENSSL_init_ssl(0, nullptr) != 1)
     g_Log.WriteLog(LOG_WARN, "Could not initialize the OpenSSL library");
   bool fresh = false;
@@ -164,7 +169,9 @@ int RequestControl::SSL_Post_SendOnly(const std::string& address, const std::str
   }
   const std::string request = JsonPost(platform::Cp949ToUtf8(body));
   const int written = WriteAll(request);
-  if (!library()) g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d] %s", written, request.c_str());
+  if (!library())
+    g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d] %s", written,
+                   Loggable(request).c_str());
   Sleep(library() ? 20 : 100);
   Close();
   return 1;
@@ -276,7 +283,7 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
 int RequestControl::Init_No_SSL(const std::string& address) {
   Close();
   g_Log.WriteLog(LOG_TRACE, "[RequestControl] SSL_Init Start >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
-  ParseAddress(address, 80);
+  if (!ParseAddress(address, 80)) return 0;
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - WSAStartup Success");
   m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_nSocket < 0) {

@@ -2,7 +2,9 @@
 // opens its own connection (TLS, or plain TCP for the log service), sends the request in one write
 // and closes again; depending on the operation the answer is ignored, returned as text, or stored
 // as a file. Server certificates are verified, host name included, against the system's roots and
-// the package trust folder.
+// the package trust folder. The path and query of an address go on the request line byte for byte
+// as the setting has them (see service_address.h); an address that cannot be split is logged
+// (without the address, which may carry a token) and the request fails.
 //
 // The library and the console carry the same class with small differences (time-out units, log
 // lines, read sizes); the flavour given at construction selects them.
@@ -70,7 +72,7 @@ class RequestControl {
   Flavor flavor_;
   uint16_t m_nPort = 0;
   std::string m_strHost;
-  std::string m_strPath;
+  std::string m_strPath;  // path and query, byte for byte as written
   SSL* m_pSSL = nullptr;
   int m_nSocket = -1;
   X509* m_pCert = nullptr;

@@ -1,7 +1,6 @@
 // One TLS connection per message; see tls_client.h.
 #include "nfc/agent/tls_client.h"
 
-#include <glib.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <sys/socket.h>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "common/log/simple_log.h"
+#include "common/net/service_address.h"
 #include "common/net/socket_bio.h"
 #include "common/net/tcp_connect.h"
 #include "common/thread/qrx_thread.h"
@@ -41,19 +41,15 @@ CTLSClient::~CTLSClient() {
 }
 
 bool CTLSClient::ParseTarget(const std::string& target) {
-  m_nPort = 0;
-  m_strHost.clear();
-  m_strPath.clear();
-  GUri* uri = g_uri_parse(target.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return false;
-  const char* host = g_uri_get_host(uri);
-  m_strHost = host != nullptr ? host : "";
-  int port = g_uri_get_port(uri);
-  m_nPort = static_cast<uint16_t>(port > 0 ? port : 443);
-  const char* path = g_uri_get_path(uri);
-  m_strPath = path != nullptr && path[0] != '\0' ? path : "/";
-  g_uri_unref(uri);
-  return !m_strHost.empty();
+  velka::ServiceAddress parts;
+  std::string why;
+  const bool ok = velka::SplitServiceAddress(target, 443, &parts, &why);
+  m_nPort = parts.port;
+  m_strHost = parts.host;
+  m_strPath = parts.target;
+  if (!ok)
+    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] target address unusable : %s", why.c_str());
+  return ok;
 }
 
 int CTLSClient::OnNewSession(SSL* ssl, SSL_SESSION* session) {
@@ -90,7 +86,7 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
   g_Log.WriteLog(LOG_DEBUG, "%s", "[CTLSClient::SSL_Init] Start !!");
   SSL_ResourceFree();
   last_reused_ = false;
-  ParseTarget(target);
+  if (!ParseTarget(target)) return 0;
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] algorithms.");
   if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) != 1) {
     g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Could not initialize the OpenSSL library");

@@ -40,8 +40,9 @@ class CTLSClient {
   CTLSClient(const CTLSClient&) = delete;
   CTLSClient& operator=(const CTLSClient&) = delete;
 
-  // Connects to `target` ("https://host[:port][/path]") with send and receive time-outs of
-  // `timeout_ms` (0: none). 1 connected and verified, 0 failed (the caller frees).
+  // Connects to `target` ("https://host[:port][/path][?query]") with send and receive time-outs
+  // of `timeout_ms` (0: none). The path and query are kept as written (escapes included) for the
+  // POST framing. 1 connected and verified, 0 failed (the caller frees).
   int SSL_Init(const std::string& target, int timeout_ms);
   void SSL_ResourceFree();
   // Writes `json` (CP949) in the GET framing and reads the reply until the peer closes, the
@@ -101,7 +102,7 @@ class CTLSClient {
 
   uint16_t m_nPort = 0;
   std::string m_strHost;
-  std::string m_strPath;
+  std::string m_strPath;  // path and query of the target, byte for byte as written
   SSL* m_pSSL = nullptr;
   X509* m_pCert = nullptr;
   SSL_CTX* m_pCTX = nullptr;  // owned by trust_, kept across connections

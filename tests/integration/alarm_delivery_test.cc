@@ -1,5 +1,6 @@
-// A result nobody picks up raises one alarm to each service; a result picked up in time raises
-// none. Against the simulated agent and servers, through the library as a host loads it.
+// A result nobody picks up raises one alarm to each service, sent to the addresses exactly as they
+// are configured; a result picked up in time raises none. Against the simulated agent and servers,
+// through the library as a host loads it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,8 +21,9 @@ class AlarmDelivery : public ::testing::Test {
     velka_test::WriteFile(
         shop_->dir() + "/VELKA_SERVICE.ini",
         "[SERVICE]\r\nWEBHOOK_TEST=https://localhost:" + std::to_string(servers_.https_port()) +
-            "/hooks/SECRET-TOKEN-42\r\nLOG_SERVICE=http://localhost:" +
-            std::to_string(servers_.http_port()) + "/v2/log\r\nBOT_ICON=https://icon/bot.png\r\n"
+            "/hook/T0%2FB1?token=SECRET%2Bcd%3D\r\nLOG_SERVICE=http://localhost:" +
+            std::to_string(servers_.http_port()) +
+            "/v2/log?app=a%2Fb%20c%FF\r\nBOT_ICON=https://icon/bot.png\r\n"
             "LOG_APP_KEY=ABCDEFGH12345678\r\n");
     shop_->Bind<void (*)()>("NfcInit")();
     shop_->Set("SetMethodType", "PAY");
@@ -41,7 +43,8 @@ TEST_F(AlarmDelivery, AnUnreadResultRaisesExactlyOneAlarmPerService) {
   ASSERT_EQ(records.size(), 2u);
   const Json::Value& hook = records[0];
   EXPECT_EQ(hook["server"].asString(), "https");
-  EXPECT_EQ(hook["target"].asString(), "/hooks/SECRET-TOKEN-42");
+  // The addresses go out as configured: escapes kept, the token intact.
+  EXPECT_EQ(hook["target"].asString(), "/hook/T0%2FB1?token=SECRET%2Bcd%3D");
   Json::Value pinto, rvx;
   Json::Reader().parse(hook["body"].asString(), pinto);
   EXPECT_NE(pinto["text"].asString().find("Get함수 미호출 - Timeout\n 거래요청정보 : TR-ALARM-1"),
@@ -49,13 +52,13 @@ TEST_F(AlarmDelivery, AnUnreadResultRaisesExactlyOneAlarmPerService) {
   EXPECT_EQ(pinto["attachments"][0]["title"].asString(), "단말정보");
   const Json::Value& log = records[1];
   EXPECT_EQ(log["server"].asString(), "http");
-  EXPECT_EQ(log["path"].asString(), "/v2/log");
+  EXPECT_EQ(log["target"].asString(), "/v2/log?app=a%2Fb%20c%FF");
   Json::Reader().parse(log["body"].asString(), rvx);
   EXPECT_EQ(rvx["logLevel"].asString(), "ERROR");
   EXPECT_EQ(rvx["logData"].asString(), "[ERROR]Get함수 미호출 - Timeout !!");
   EXPECT_EQ(rvx["envMode"].asString(), "ALPHA");
   EXPECT_EQ(rvx["tradeRequestNo"].asString(), "TR-ALARM-1");
-  EXPECT_EQ(shop_->Log().find("SECRET-TOKEN-42"), std::string::npos)
+  EXPECT_EQ(shop_->Log().find("SECRET"), std::string::npos)
       << "a webhook address never reaches the log";
 }
 

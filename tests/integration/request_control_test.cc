@@ -1,5 +1,6 @@
 // The HTTPS request client against the simulated servers: downloads with and without their
-// headers, text answers, posts with Korean bodies, the plain-HTTP log post, refused certificates.
+// headers, text answers, posts with Korean bodies, the plain-HTTP log post, refused certificates,
+// and addresses whose path and query reach the server exactly as configured.
 #include "common/net/request_control.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "common/log/simple_log.h"
+#include "common/net/service_address.h"
 #include "platform/module_path.h"
 #include "sim/testing/sim_testing.h"
 #include "tests/support/cp949.h"
@@ -50,6 +52,58 @@ class RequestControlTest : public ::testing::Test {
     return s;
   }();
 };
+
+// How both request clients split an address: host and port taken apart, the rest kept as written.
+TEST(ServiceAddress, SplitsHostAndPortAndKeepsTheRestAsWritten) {
+  struct Case {
+    std::string address;
+    uint16_t default_port;
+    const char* host;
+    uint16_t port;
+    std::string target;
+  } cases[] = {
+      {"https://localhost:8443/hook/T0%2FB1?token=ab%2Bcd%3D", 443, "localhost", 8443,
+       "/hook/T0%2FB1?token=ab%2Bcd%3D"},
+      {"https://127.0.0.1:32411", 443, "127.0.0.1", 32411, "/"},
+      {"https://deploy.example", 443, "deploy.example", 443, "/"},
+      {"http://logs.example/v2/log", 80, "logs.example", 80, "/v2/log"},
+      {"https://h:1/a?b=%20#frag", 443, "h", 1, "/a?b=%20"},
+      {"https://h?x=%FF", 443, "h", 443, "/?x=%FF"},
+      {"https://h#frag", 443, "h", 443, "/"},
+      {"https://user:pw@h:5/p", 443, "h", 5, "/p"},
+      {"https://[::1]:7/p", 443, "::1", 7, "/p"},
+      {"https://h/a//b/../c%2e%2E/", 443, "h", 443, "/a//b/../c%2e%2E/"},
+      {"https://h/\xB0\xA1?\xC7\xD1=%EA%B0%80", 443, "h", 443, "/\xB0\xA1?\xC7\xD1=%EA%B0%80"},
+  };
+  for (const Case& c : cases) {
+    velka::ServiceAddress a;
+    std::string why;
+    ASSERT_TRUE(velka::SplitServiceAddress(c.address, c.default_port, &a, &why))
+        << c.address << why;
+    EXPECT_EQ(a.host, c.host) << c.address;
+    EXPECT_EQ(a.port, c.port) << c.address;
+    EXPECT_EQ(a.target, c.target) << c.address;
+  }
+  const std::string unusable[] = {
+      "",
+      "localhost/x",
+      "://h/x",
+      "https://",
+      "https:///x",
+      "https://h:99999/",
+      "https://h:x/",
+      "https://h/a b",
+      "https://h/a?b=1\r\nX-Extra: 1",
+      std::string("https://h/a\0b", 13),
+      "https://h/a\x7F",
+  };
+  for (const std::string& address : unusable) {
+    velka::ServiceAddress a;
+    std::string why;
+    EXPECT_FALSE(velka::SplitServiceAddress(address, 443, &a, &why)) << address;
+    EXPECT_FALSE(why.empty()) << address;
+  }
+}
 
 TEST_F(RequestControlTest, DownloadsAFileWhole) {
   Start(Json::Value());
@@ -128,6 +182,108 @@ TEST_F(RequestControlTest, PostsCountUtf8BytesAndThePlainLogPost) {
   }
   EXPECT_EQ(servers_.Records()[0]["target"].asString(), "/hooks/abc?token=t");
   EXPECT_EQ(servers_.Records()[1]["server"].asString(), "http");
+}
+
+// Path and query go on the request line exactly as the setting writes them: escapes are not
+// decoded (an access token like "ab%2Bcd%3D" stays intact, "%20" never becomes a blank inside the
+// request line, an escape that is no UTF-8 is no reason to lose the request).
+TEST_F(RequestControlTest, AddressesGoOnTheWireAsWritten) {
+  Start(Json::Value());
+  const std::string http = "http://localhost:" + std::to_string(servers_.http_port());
+  struct Case {
+    const char* what;
+    std::string address;
+    const char* target;  // the request line's target the server must see
+  } cases[] = {
+      {"webhook", Https("/hook/T0%2FB1?token=ab%2Bcd%3D"), "/hook/T0%2FB1?token=ab%2Bcd%3D"},
+      {"webhook, blank escaped", Https("/hook/a%20b?note=x%20y"), "/hook/a%20b?note=x%20y"},
+      {"webhook, no UTF-8", Https("/hook/%FF%FE?t=%C0%AF"), "/hook/%FF%FE?t=%C0%AF"},
+      {"webhook, fragment dropped", Https("/hook/f?t=%2F#part"), "/hook/f?t=%2F"},
+      {"webhook, only a query", Https("?t=%3D"), "/?t=%3D"},
+      {"log service", http + "/v2/log?app=a%2Fb%20c%FF", "/v2/log?app=a%2Fb%20c%FF"},
+      {"download", Https("/velka/offline/pos/real%2Fx/base%20y/Velka.exe?v=%FF%2B"),
+       "/velka/offline/pos/real%2Fx/base%20y/Velka.exe?v=%FF%2B"},
+      {"file list", Https("/velka/offline/pos/%7Ereal/base/EXE_FILE_LIST.ini?s=a%26b"),
+       "/velka/offline/pos/%7Ereal/base/EXE_FILE_LIST.ini?s=a%26b"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = servers_.Records().size();
+    const std::string what = c.what;
+    if (what == "download") {
+      std::filesystem::remove(dir_ / "got.exe");
+      ASSERT_EQ(rc_.SSL_Request_File(c.address, dir_ / "got.exe"), 1) << LogText();
+      EXPECT_EQ(ReadFile(dir_ / "got.exe"), big_);
+    } else if (what == "file list") {
+      std::string text;
+      ASSERT_EQ(rc_.SSL_Request_Text(c.address, "", &text), 1);
+      EXPECT_NE(text.find("PROCESS_LIST_1=Velka.exe"), std::string::npos) << text;
+    } else if (what == "log service") {
+      ASSERT_EQ(rc_.SendRequest_No_SSL_SendOnly(c.address, "{}"), 1);
+    } else {
+      ASSERT_EQ(rc_.SSL_Post_SendOnly(c.address, "{}"), 1) << c.what;
+    }
+    ASSERT_TRUE(sim::testing::WaitUntil([&] { return servers_.Records().size() > before; }, 5000))
+        << c.what;
+    const Json::Value r = servers_.Records().back();
+    EXPECT_EQ(r["target"].asString(), c.target) << c.what;
+    const std::string head = r["head_raw"].asString();
+    const std::string version = what == "download" ? "HTTP/1.1" : "HTTP/1.0";
+    EXPECT_EQ(head.substr(0, head.find("\r\n")),
+              r["method"].asString() + " " + c.target + " " + version)
+        << c.what;
+    EXPECT_NE(head.find("\r\nHost: localhost\r\n"), std::string::npos) << c.what << head;
+  }
+  EXPECT_EQ(LogText().find("ab%2Bcd%3D"), std::string::npos) << "a token never reaches the log";
+}
+
+// The console writes the request it posted to its log, but never the address: a webhook's path
+// carries its access token.
+TEST_F(RequestControlTest, TheConsoleLogsItsPostWithoutTheAddress) {
+  Start(Json::Value());
+  RequestControl console(RequestControl::Flavor::kConsole);
+  console.set_trust_folder(dir_ / "trust");
+  ASSERT_EQ(console.SSL_Post_SendOnly(Https("/hooks/T/SECRET-77?key=SECRET%2B78"), "{\"a\":1}"), 1);
+  ASSERT_TRUE(sim::testing::WaitUntil([&] { return !servers_.Records().empty(); }, 5000));
+  EXPECT_EQ(servers_.Records()[0]["target"].asString(), "/hooks/T/SECRET-77?key=SECRET%2B78");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("[SSL_Request] SSL_write ret ["), std::string::npos) << log;
+  EXPECT_NE(log.find("POST [address not logged] HTTP/1.0\r\nContent-Type: application/json\r\n"
+                     "Host: localhost\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("{\"a\":1}"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+}
+
+// An address a request line cannot carry, or with no host, sends nothing and says why in the
+// log, without the address itself (it may carry a token).
+TEST_F(RequestControlTest, UnusableAddressesSendNothing) {
+  Start(Json::Value());
+  const std::string port = std::to_string(servers_.https_port());
+  const std::string unusable[] = {
+      "https://localhost:" + port + "/hook/a b?token=SECRET1",
+      "https://localhost:" + port + "/hook?token=SECRET2\r\nX-Extra: 1",
+      "https://localhost:" + port + "/hook\t?token=SECRET3",
+      "https:///hook?token=SECRET4",
+      "localhost:" + port + "/hook?token=SECRET5",
+      "https://localhost:99999/hook?token=SECRET6",
+      "",
+  };
+  for (const std::string& address : unusable) {
+    EXPECT_EQ(rc_.SSL_Post_SendOnly(address, "{}"), 0) << address;
+    EXPECT_EQ(rc_.SSL_Request_File(address, dir_ / "no.exe"), 0) << address;
+    const std::string plain = address.rfind("https", 0) == 0 ? "http" + address.substr(5) : address;
+    EXPECT_EQ(rc_.SendRequest_No_SSL_SendOnly(plain, "{}"), 0) << plain;
+  }
+  // Nothing was connected for them, so a good request afterwards is the only one the server saw.
+  ASSERT_EQ(rc_.SSL_Post_SendOnly(Https("/hook/after"), "{}"), 1);
+  ASSERT_TRUE(sim::testing::WaitUntil([&] { return !servers_.Records().empty(); }, 5000));
+  ASSERT_EQ(servers_.Records().size(), 1u);
+  EXPECT_EQ(servers_.Records()[0]["target"].asString(), "/hook/after");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no.exe"));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("[RequestControl] service address unusable : "), std::string::npos) << log;
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
 }
 
 TEST_F(RequestControlTest, RefusesServersItCannotVerifyAndClosesSafely) {
