@@ -38,7 +38,9 @@ void Lifetime::BlockStopSignals() {
 void Lifetime::Start(const Options& options,
                      std::function<void(const std::string& reason)> on_stop) {
   on_stop_ = std::move(on_stop);
-  watcher_ = std::thread([this, options] { Watch(options); });
+  // Read before the starter can go away: a parent that ends at once is still noticed.
+  const pid_t first_parent = getppid();
+  watcher_ = std::thread([this, options, first_parent] { Watch(options, first_parent); });
 }
 
 void Lifetime::RequestStop(const std::string& reason) {
@@ -65,8 +67,7 @@ std::string Lifetime::Wait() {
   return reason_;
 }
 
-void Lifetime::Watch(Options options) {
-  const pid_t first_parent = getppid();
+void Lifetime::Watch(Options options, pid_t first_parent) {
   const auto start = std::chrono::steady_clock::now();
   const sigset_t set = StopSignals();
   for (;;) {

@@ -47,7 +47,7 @@ class Lifetime {
   std::string Wait();
 
  private:
-  void Watch(Options options);
+  void Watch(Options options, pid_t first_parent);
 
   mutable std::mutex mu_;
   std::condition_variable cv_;
