@@ -29,9 +29,6 @@ struct ST_CMD_MSG {
   HWND hwnd = 0;
   std::string EventID;
   std::string data;
-  // Which JobAdd made the record; the barcode interlock is released only by the delivery of the
-  // newest one.
-  uint64_t nJobSeq = 0;
 };
 
 // The integer value of EventID (blanks, an optional sign, then the leading digits; 0 without

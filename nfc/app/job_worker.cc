@@ -7,6 +7,12 @@
 #include "common/log/simple_log.h"
 
 namespace nfc {
+namespace {
+
+// How often a new worker looks whether a stopped one has finished its delivery.
+constexpr int kBusyRecheckMs = 20;
+
+}  // namespace
 
 CJobWorker::~CJobWorker() { Shutdown(); }
 
@@ -23,6 +29,13 @@ void CJobWorker::StartJobThread() {
   {
     std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
     m_JobQueue.Init();
+  }
+  if (!m_pJobThread) StartWorker();
+}
+
+void CJobWorker::StartWorker() {
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
     ++m_nGeneration;
   }
   m_pJobThread = std::make_unique<CQRXThread>(StJobThreadProc);
@@ -53,42 +66,39 @@ int CJobWorker::StopJobThread() {
     it = (*it)->WaitForExit(0) ? m_retired.erase(it) : it + 1;
   }
   g_Log.WriteLog(LOG_DEBUG, "[StopJobThread] Queue remove#2");
-  m_JobQueue.RemoveAll();
+  int dropped;
+  {
+    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    dropped = m_JobQueue.GetCount();
+    m_JobQueue.RemoveAll();
+    // Nothing waits any more; a delivery still running opens the interlock when it ends.
+    if (m_nDeliveringGen == 0) bNfcSendBarcode.store(true);
+  }
+  if (dropped > 0) {
+    g_Log.WriteLog(LOG_WARN, "[StopJobThread] %d notification(s) not delivered, removed", dropped);
+  }
   g_Log.WriteLog(LOG_TRACE, "[StopJobThread] Thread Stop#2");
   return 1;
 }
 
 bool CJobWorker::JobAdd(HWND hwnd, int nEvent, const std::string& EventID,
                         const std::string& data) {
-  {
-    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
-    if (m_bShutDown) return false;
-  }
   ST_CMD_MSG record;
   record.nID = kJobSendCopyData;
   record.nEvent = nEvent;
   record.hwnd = hwnd;
   record.EventID = EventID;
   record.data = data;
-  g_Log.WriteLog(LOG_DEBUG,
-                 "[CNFCDLLApp::JobAdd] nID[%d] hwnd[%02" PRIX64
-                 "] nEvent[%d] EventID[%s] data[%s] QueueCnt[%d]",
-                 record.nID, static_cast<uint64_t>(record.hwnd), record.nEvent,
-                 record.EventID.c_str(), record.data.c_str(), m_JobQueue.GetCount());
   {
     std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
-    record.nJobSeq = ++m_nJobSeq;
-    bNfcSendBarcode.store(false);
-  }
-  g_Log.WriteLog(LOG_INFO, "[CNFCDLLApp::JobAdd]  bNfcSendBarcode : %s\n", "false");
-
-  // Each new notification replaces the ones not yet taken. The old worker is not waited for when
-  // it is delivering, so there is no pause for it to die.
-  StopJobThread();
-  StartJobThread();
-
-  {
-    std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
+    if (m_bShutDown) return false;
+    g_Log.WriteLog(LOG_DEBUG,
+                   "[CNFCDLLApp::JobAdd] nID[%d] hwnd[%02" PRIX64
+                   "] nEvent[%d] EventID[%s] data[%s] QueueCnt[%d]",
+                   record.nID, static_cast<uint64_t>(record.hwnd), record.nEvent,
+                   record.EventID.c_str(), record.data.c_str(), m_JobQueue.GetCount());
+    // Twenty records waiting means the host's window has stopped answering: the older ones give
+    // way, so the newest (the end of the session, at the latest) is what the host gets next.
     if (m_JobQueue.GetCount() + 1 > m_JobQueue.GetCapacity()) {
       g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::JobAdd] Queue is Full! All Data remove. Re Put!!");
       m_JobQueue.RemoveAll();
@@ -97,8 +107,17 @@ bool CJobWorker::JobAdd(HWND hwnd, int nEvent, const std::string& EventID,
       g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::JobAdd] Queue is Full! Re Put Error");
       return false;
     }
+    // Closed in the same step as the record goes in, so a delivery that ends meanwhile cannot
+    // open it over a waiting record.
+    bNfcSendBarcode.store(false);
   }
-  if (m_pJobThread) m_pJobThread->Notify();
+  g_Log.WriteLog(LOG_INFO, "[CNFCDLLApp::JobAdd]  bNfcSendBarcode : %s\n", "false");
+  // The records wait for the one worker; a worker that could not be started before is tried again.
+  if (m_pJobThread) {
+    m_pJobThread->Notify();
+  } else {
+    StartWorker();
+  }
   return true;
 }
 
@@ -114,42 +133,58 @@ int CJobWorker::StJobThreadProc(void* app) {
     // Sleeps until a record is queued or the worker is stopped.
     CQRXThread::WaitUntil([self] { return self->m_JobQueue.GetCount() > 0; }, -1);
     if (CQRXThread::StopRequested()) break;
-    try {
-      g_Log.WriteLog(LOG_TRACE, "[CNFCDLLApp::StJobThreadProc] JobQueue Count [%d]  !!!",
-                     self->m_JobQueue.GetCount());
-      ST_CMD_MSG record;
-      bool taken = false;
-      {
-        std::lock_guard<CQRXCriticalSection> lock(self->m_JobQueue.lock());
-        // A stopped worker never takes from the queue again (it may be a newer worker's by now).
-        if (CQRXThread::StopRequested()) break;
-        taken = self->m_JobQueue.Get(&record);
-        if (taken) self->m_nDeliveringGen = generation;
-      }
-      if (!taken) continue;
-      if (record.nID == kJobSendCopyData) self->OnSendCopyData(record);
-      g_Log.WriteLog(LOG_DEBUG, "[CNFCDLLApp::StJobThreadProc] pMsg data is Not Null. Delete pMsg.");
+    ST_CMD_MSG record;
+    bool taken = false;
+    bool busy = false;
+    int count = 0;
+    {
       std::lock_guard<CQRXCriticalSection> lock(self->m_JobQueue.lock());
-      if (self->m_nDeliveringGen == generation) self->m_nDeliveringGen = 0;
+      // A stopped worker never takes from the queue again (it may be a newer worker's by now).
+      if (CQRXThread::StopRequested()) break;
+      count = self->m_JobQueue.GetCount();
+      if (self->m_nDeliveringGen != 0) {
+        busy = true;  // a stopped worker's delivery still runs: the host gets one at a time
+      } else if (self->m_JobQueue.Get(&record)) {
+        taken = true;
+        self->m_nDeliveringGen = generation;
+      }
+    }
+    if (busy) {
+      CQRXThread::WaitForStop(kBusyRecheckMs);
+      continue;
+    }
+    if (!taken) continue;
+    bool sent = false;
+    try {
+      g_Log.WriteLog(LOG_TRACE, "[CNFCDLLApp::StJobThreadProc] JobQueue Count [%d]  !!!", count);
+      if (record.nID == kJobSendCopyData) sent = self->OnSendCopyData(record);
     } catch (...) {
       g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::StJobThreadProc] Unknown Exception Occured !!!");
     }
+    const bool released = self->FinishDelivery(generation);
+    if (sent) {
+      g_Log.WriteLog(LOG_INFO,
+                     "[CNFCDLLApp::OnSendCopyData] Send CopyData Event End !!   ====== "
+                     "bNfcSendBarcode : %s\n",
+                     released ? "True" : "false");
+    }
+    g_Log.WriteLog(LOG_DEBUG, "[CNFCDLLApp::StJobThreadProc] pMsg data is Not Null. Delete pMsg.");
   }
   return 0;
 }
 
-bool CJobWorker::ReleaseBarcodeFor(const ST_CMD_MSG& record) {
+bool CJobWorker::FinishDelivery(uint64_t generation) {
   std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
-  if (record.nJobSeq != m_nJobSeq) return false;  // a newer notification is pending
+  if (m_nDeliveringGen == generation) m_nDeliveringGen = 0;
+  if (m_nDeliveringGen != 0 || m_JobQueue.GetCount() > 0) return false;  // more is pending
   bNfcSendBarcode.store(true);
   return true;
 }
 
-void CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
+bool CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
   if (record.hwnd == 0) {
     g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::OnSendCopyData] Window Handle is NULL !!");
-    ReleaseBarcodeFor(record);  // nothing is pending once the record is dropped
-    return;
+    return false;
   }
   COPYDATASTRUCT cds;
   cds.dwData = static_cast<uintptr_t>(static_cast<intptr_t>(EventBaseOf(record.EventID)) +
@@ -161,14 +196,15 @@ void CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
   platform::SendOptions options;
   options.cancel = &m_cancel;
   LRESULT ignored = 0;
-  platform::SendMessageTimeout(record.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
-                               options, &ignored);
-  if (ReleaseBarcodeFor(record)) {
-    g_Log.WriteLog(LOG_INFO,
-                   "[CNFCDLLApp::OnSendCopyData] Send CopyData Event End !!   ====== "
-                   "bNfcSendBarcode : %s\n",
-                   "True");
+  if (!platform::SendMessageTimeout(record.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+                                    options, &ignored)) {
+    // A window that is gone, a host that did not answer in time, or the unload.
+    g_Log.WriteLog(LOG_WARN,
+                   "[CNFCDLLApp::OnSendCopyData] Send CopyData Event [%d] not taken by hwnd[%02" PRIX64
+                   "] !!",
+                   static_cast<int>(cds.dwData), static_cast<uint64_t>(record.hwnd));
   }
+  return true;
 }
 
 void CJobWorker::Shutdown() {
