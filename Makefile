@@ -5,7 +5,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build demo test asan tsan screenshots clean
+.PHONY: all setup build demo test asan tsan screenshots clean pos
 
 all: build
 
@@ -20,6 +20,11 @@ build: setup $(BUILD)/build.ninja
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
+
+# The payment console in a shop folder with the simulated agent and servers, on the user's display
+# (without one: on Xvfb, one scripted payment and screenshots in build/screenshots).
+pos: build
+	@bash scripts/pos.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

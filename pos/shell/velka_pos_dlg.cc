@@ -1,0 +1,227 @@
+// CVelkaPosDlg; see velka_pos_dlg.h.
+#include "pos/shell/velka_pos_dlg.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "common/log/simple_log.h"
+#include "common/settings/pos_config.h"
+#include "platform/ini_file.h"
+#include "platform/module_path.h"
+#include "platform/msg/message_layer.h"
+#include "pos/console/approval_records.h"
+#include "pos/console/held_values.h"
+#include "pos/console/program_version.h"
+#include "pos/shell/approval_cleanup.h"
+#include "pos/shell/daily_run.h"
+#include "pos/shell/interrupted_trade.h"
+#include "pos/shell/nfc_library.h"
+#include "pos/shell/shell_messages.h"
+
+namespace pos {
+namespace {
+
+// SIGTERM and SIGINT (a session that ends, Ctrl+C in a terminal) end the program the orderly way:
+// the library is released, so its end report goes out.
+gboolean OnEndSignal(gpointer hwnd) {
+  platform::PostMessage(static_cast<HWND>(reinterpret_cast<uintptr_t>(hwnd)), WM_EXIT_PROGRAM, 0,
+                        0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+CVelkaPosDlg::CVelkaPosDlg() {
+  SetInvisible(true);
+  SetWindowText("CVelkaPosDlg");
+  m_dlgMessage.SetWindowText("PopupDialog");
+}
+
+CVelkaPosDlg::~CVelkaPosDlg() {
+  for (unsigned& source : m_nSignalSources) {
+    if (source != 0) g_source_remove(source);
+    source = 0;
+  }
+}
+
+bool CVelkaPosDlg::OnInitDialog() {
+  ObjDialog::OnInitDialog();
+  void* self = reinterpret_cast<void*>(static_cast<uintptr_t>(GetSafeHwnd()));
+  m_nSignalSources[0] = g_unix_signal_add(SIGTERM, &OnEndSignal, self);
+  m_nSignalSources[1] = g_unix_signal_add(SIGINT, &OnEndSignal, self);
+  OnLoadNfcLibrary();
+  return true;
+}
+
+LRESULT CVelkaPosDlg::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_SHOW_CONSOLE:
+      OnShowConsole(static_cast<int>(wparam), static_cast<int>(lparam));
+      return 0;
+    case WM_EXIT_PROGRAM:
+      ExitProgram();
+      return 0;
+    default:
+      return ObjDialog::WindowProc(msg, wparam, lparam);
+  }
+}
+
+void CVelkaPosDlg::OnLoadNfcLibrary() {
+  m_strProgramFolder = TheConfig().program_folder();
+  g_Log.WriteLog(LOG_DEBUG, "[CVelkaPosDlg::OnLoadNfcLibrary] DLL LoadLibrary.");
+  const std::string path = m_strProgramFolder + "/VelkaNfc.dll";
+  if (TheLibrary().loaded()) TheLibrary().Release();
+  g_Log.WriteLog(LOG_DEBUG, "[CVelkaPosDlg::OnLoadNfcLibrary] %s", path.c_str());
+  if (!TheLibrary().Load(path)) {
+    ShowMessage("VELKA를 실행 할 수 없습니다. (VelkaNfc.dll 파일 확인)");
+    ExitProgram();
+    return;
+  }
+
+  NfcDailyRunIfDue(m_strProgramFolder);
+  if (m_bEnded) return;
+
+  m_strApprovalFolder = ApprovalFolder(m_strProgramFolder);
+  // Before the clean-up: the record of a trade that was under way must be reported first.
+  ReportPendingTrade();
+  if (m_bEnded) return;
+  const std::string file_save =
+      platform::IniRead(m_strProgramFolder + "/VELKA_ENV.ini", "VELKA_POS", "FILE_SAVE", "90", 200);
+  CleanApprovalRecords(m_strApprovalFolder, KeepDaysOf(file_save), time(nullptr));
+
+  ShowIcon();
+
+  std::string version;
+  if (TheConfig().GetFileVersionText("VelkaPos.exe", &version, true)) SetProgramVersion(version);
+  g_Log.WriteLog(LOG_INFO, "==========OnInitDialog 실행 완료!!===========");
+}
+
+void CVelkaPosDlg::ShowIcon() {
+  if (m_bEnded) return;
+  if (m_pIconDlg) {
+    m_pIconDlg.reset();
+    g_Log.WriteLog(LOG_DEBUG, "[아이콘 close call]");
+  }
+  auto icon = std::make_unique<IconDialog>(GetSafeHwnd());
+  g_Log.WriteLog(LOG_DEBUG, "Call ICON");
+  icon->MoveWindow(m_nIconX, m_nIconY);
+  icon->SetTopMost(true);
+  if (!icon->Create(this)) {
+    // The program goes on without an icon; only an end from outside is possible then.
+    g_Log.WriteLog(LOG_DEBUG, "[Exception - Error %d]", errno);
+    return;
+  }
+  m_pIconDlg = std::move(icon);
+}
+
+void CVelkaPosDlg::OnShowConsole(int icon_x, int icon_y) {
+  if (m_bConsoleOpen || m_bEnded) {
+    g_Log.WriteLog(LOG_DEBUG, "[CVelkaPosDlg::OnShowConsole] console already open : ignored");
+    return;
+  }
+  m_bConsoleOpen = true;
+  m_nIconX = icon_x;
+  m_nIconY = icon_y;
+  OnUpdate();
+  g_usleep(100 * 1000);
+  m_pConsole = std::make_unique<StartDialog>();
+  const int code = m_pConsole->DoModal(this);
+  m_pConsole.reset();
+  CheckConsoleResult(code);
+  g_Log.WriteLog(LOG_DEBUG, "[Rcv Event - 결제창 종료]");
+  m_bConsoleOpen = false;
+  if (m_bExitPending) {
+    ExitProgram();
+    return;
+  }
+  ShowIcon();
+}
+
+void CVelkaPosDlg::OnUpdate() {
+  g_Log.WriteLog(LOG_TRACE, "[OnUpdate] 버전 확인.");
+  if (TheLibrary().loaded()) {
+    g_Log.WriteLog(LOG_INFO, "[CVelkaPosDlg::SelectButton] DLL FreeLibrary.");
+    TheLibrary().Release();
+  }
+  // The agent and library update of the self-update comes in here, while the library is released.
+  g_Log.WriteLog(LOG_DEBUG, "[CVelkaPosDlg::OnUpdate] DLL LoadLibrary.");
+  if (!TheLibrary().Load(m_strProgramFolder + "/VelkaNfc.dll")) {
+    g_Log.WriteLog(LOG_WARN,
+                   "[CVelkaPosDlg::OnUpdate] VelkaNfc.dll not loaded : the console's library "
+                   "calls are skipped");
+  }
+  g_Log.WriteLog(LOG_TRACE, "[OnUpdate] 다운로드 종료");
+}
+
+void CVelkaPosDlg::CheckConsoleResult(int code) {
+  if (code != StartDialog::kEndInterrupted) return;
+  PendingTrade trade;
+  if (!ReadPendingTrade(m_strApprovalFolder, &trade)) {
+    // No record (it could not be written): the console's own copies tell what was under way.
+    trade.trade_method = Held().receipt_trade_method;
+    trade.amount = Held().amount;
+    trade.approval_no = Held().receipt_cancel_no;
+  }
+  ReportInterruptedTrade(trade);
+  // Reported now: the next start must not report it again.
+  RemovePendingTrade(m_strApprovalFolder);
+}
+
+void CVelkaPosDlg::ReportPendingTrade() {
+  PendingTrade trade;
+  if (!ReadPendingTrade(m_strApprovalFolder, &trade)) {
+    if (!platform::FileExists(PendingTradePath(m_strApprovalFolder))) return;
+    // A record without its trade method is still a trade that may have been charged.
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] pending trade record unreadable [%s]",
+                   PendingTradePath(m_strApprovalFolder).c_str());
+    trade.trade_method = "UNKNOWN";
+  }
+  g_Log.WriteLog(LOG_WARN, "[VELKA POS] trade under way when the program last ended : %s",
+                 trade.trade_method.c_str());
+  ReportInterruptedTrade(trade);
+  if (!RemovePendingTrade(m_strApprovalFolder))
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] pending trade record stays : reported again next start");
+}
+
+void CVelkaPosDlg::ReportInterruptedTrade(const PendingTrade& trade) {
+  SendInterruptedReport(m_strProgramFolder, TheConfig(), trade);
+  ShowMessage(kInterruptedTradeMessage);
+}
+
+void CVelkaPosDlg::ShowMessage(const std::string& message) {
+  if (m_dlgMessage.IsOpen()) {
+    g_Log.WriteLog(LOG_INFO, "Dialog Duplicate!! ignore");
+    return;
+  }
+  m_dlgMessage.SetMessage(message);
+  m_dlgMessage.SetCode("");
+  m_dlgMessage.DoModal(this);
+}
+
+void CVelkaPosDlg::ExitProgram() {
+  if (m_bEnded) return;
+  if (m_bConsoleOpen) {
+    // The console decides when it can close (a trade may be under way); the program ends after.
+    m_bExitPending = true;
+    g_Log.WriteLog(LOG_INFO,
+                   "[CVelkaPosDlg::ExitProgram] the program ends when the console closes");
+    if (m_pConsole && m_pConsole->IsOpen())
+      platform::PostMessage(m_pConsole->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return;
+  }
+  m_bEnded = true;
+  if (m_dlgMessage.IsOpen()) m_dlgMessage.EndDialog(IDOK);
+  if (TheLibrary().loaded()) {
+    g_Log.WriteLog(LOG_INFO, "[CVelkaPosDlg::SelectButton] DLL FreeLibrary.");
+    TheLibrary().Release();
+  }
+  m_pIconDlg.reset();
+  EndDialog(kEndProgram);
+}
+
+}  // namespace pos

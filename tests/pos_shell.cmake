@@ -1,0 +1,35 @@
+# The console program's shell: start-up, the daily run, the record clean-up, the icon, the
+# interrupted-trade report. Sources in tests/pos/shell_*.cc; the program-level harness in
+# tests/pos/pos_program.{h,cc} (velka_test_pos_program) is for every test of the running program.
+set(VELKA_SHELL_TESTS ${VELKA_ROOT}/tests/pos)
+pkg_check_modules(VELKA_SHELL_X11 REQUIRED IMPORTED_TARGET x11)
+
+# VelkaPos.exe in a shop folder of its own with the simulated agent and servers, on an Xvfb
+# display, driven with xdotool.
+add_library(velka_test_pos_program STATIC ${VELKA_SHELL_TESTS}/pos_program.cc)
+target_include_directories(velka_test_pos_program PUBLIC ${VELKA_ROOT})
+target_compile_definitions(velka_test_pos_program PRIVATE VELKA_OUT_DIR="${VELKA_OUT}")
+target_link_libraries(velka_test_pos_program PUBLIC velka_sim_testing velka_common velka_platform
+                                                    PkgConfig::JSONCPP)
+add_dependencies(velka_test_pos_program VelkaPos VelkaNfc)
+
+# The pieces without a window: daily-run check, record clean-up, the interrupted-trade report.
+velka_test(shell_records_test SOURCES ${VELKA_SHELL_TESTS}/shell_records_test.cc
+           LIBS velka_pos_core velka_sim_testing PkgConfig::JSONCPP)
+
+# The running program (each test program starts its own Xvfb through the harness).
+foreach(t startup icon interrupted)
+  velka_test(shell_${t}_test SOURCES ${VELKA_SHELL_TESTS}/shell_${t}_test.cc
+             LIBS velka_test_pos_program PkgConfig::VELKA_SHELL_X11 LABELS gui)
+endforeach()
+
+# Benchmark (not a test): idle wake-ups of VelkaPos.exe with the icon shown, icon click -> the
+# console drawn.
+add_executable(pos_bench ${VELKA_SHELL_TESTS}/shell_pos_bench.cc)
+target_link_libraries(pos_bench PRIVATE velka_test_pos_program)
+target_compile_definitions(pos_bench PRIVATE VELKA_OUT_DIR="${VELKA_OUT}")
+
+# Screenshots of the running program's windows (not a test; scripts/pos_screenshots.sh runs it).
+add_executable(pos_screens ${VELKA_SHELL_TESTS}/shell_screens.cc)
+target_link_libraries(pos_screens PRIVATE velka_test_pos_program)
+target_compile_definitions(pos_screens PRIVATE VELKA_BUILD_DIR="${CMAKE_BINARY_DIR}")
