@@ -19,8 +19,10 @@ class ObjDialogView {
     return FALSE;
   }
 
+  // A window manager's close request (Alt+F4, the close button) is the window's WM_CLOSE: the
+  // window's own rule decides, as for a WM_CLOSE posted by another program.
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<ObjDialog*>(self)->OnCancel();
+    static_cast<ObjDialog*>(self)->handle_.Send(WM_CLOSE, 0, 0);
     return TRUE;  // the dialog decides when its window goes
   }
 
@@ -83,7 +85,8 @@ ObjDialog::ObjDialog(std::string class_name)
 
 ObjDialog::~ObjDialog() {
   alive_.reset();
-  if (open_) TearDown();
+  // The derived part is gone: a virtual call here would reach only the base, so none is made.
+  if (open_) ReleaseWindow(false);
 }
 
 LRESULT ObjDialog::HandleProc(void* self, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -134,6 +137,11 @@ bool ObjDialog::MakeWindow(ObjDialog* owner) {
 void ObjDialog::TearDown() {
   if (!open_) return;
   OnDestroy();
+  ReleaseWindow(true);
+}
+
+void ObjDialog::ReleaseWindow(bool notify) {
+  if (!open_) return;
   for (SkinControl* c : controls_) c->Detach();
   controls_.clear();
   if (window_) {
@@ -142,7 +150,11 @@ void ObjDialog::TearDown() {
     window_ = nullptr;
     fixed_ = nullptr;
   }
-  handle_.Destroy();
+  if (notify) {
+    handle_.Destroy();
+  } else {
+    handle_.DestroyQuietly();
+  }
   background_ = ui::Picture();
   open_ = false;
   modal_ = false;

@@ -7,7 +7,12 @@
 // its controls, usually members) outlives any number of windows. With no display the window is
 // not made: DoModal returns IDCANCEL and Create false, after a log line, so a headless host never
 // hangs. An invisible dialog (SetInvisible) never needs a display: it has a handle and a modal
-// run but no GTK window.
+// run but no GTK window. A window manager's close request (Alt+F4, a title bar's button) reaches
+// the window as WM_CLOSE, so the window's own rule decides, as for a WM_CLOSE from anywhere else.
+//
+// A class that overrides OnDestroy (or handles WM_DESTROY) calls DestroyWindow in its own
+// destructor when its window may still be open: by the time the base destructor runs the derived
+// part is gone, so the base takes a window still open down without calling into the object.
 //
 // Thread safety: REQUIRES the user-interface thread for everything (GTK and the window's handle
 // belong to it). Other threads reach the window through the message layer (PostMessage).
@@ -37,8 +42,9 @@ struct DialogKey {
 
 class ObjDialog {
  public:
-  // The class of ordinary dialogs; the library's windows use "VelkaNFCDLL".
-  static constexpr const char* kDialogClass = "#32770";
+  // The class of ordinary dialogs. "VelkaNFCDLL" is the library's payment session's class, served
+  // by a procedure of its own; a dialog that names it gets the ordinary class.
+  static constexpr const char* kDialogClass = ui::kOrdinaryDialogClass;
 
   explicit ObjDialog(std::string class_name = kDialogClass);
   virtual ~ObjDialog();
@@ -111,16 +117,22 @@ class ObjDialog {
   virtual bool OnChar(uint32_t ch) { return false; }
   // A left-button press on the body (not on a control); the base starts a drag when enabled.
   virtual void OnLButtonDown(int x, int y);
-  // Every message of the window's handle. The base handles the z-order messages and WM_CLOSE.
+  // Every message of the window's handle. The base handles the z-order messages and WM_CLOSE
+  // (which cancels the dialog, as Esc does).
   virtual LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam);
-  // The window is about to go.
+  // The window is about to go (its modal run has ended, or DestroyWindow). Not called by the base
+  // destructor (see above).
   virtual void OnDestroy() {}
 
  private:
   friend class ObjDialogView;
 
   bool MakeWindow(ObjDialog* owner);
+  // OnDestroy, then ReleaseWindow(true).
   void TearDown();
+  // Takes the window, its controls' places and its handle down; `notify`: WM_DESTROY reaches
+  // WindowProc (false from the destructor, where nothing may call into the object).
+  void ReleaseWindow(bool notify);
   static LRESULT HandleProc(void* self, UINT msg, WPARAM wparam, LPARAM lparam);
 
   std::string class_name_;

@@ -86,7 +86,11 @@ void CSimpleLog::StartLog(const char* folder, const char* prefix) {
   FreeStrings();
   prefix_ = CopyOf(prefix);
   folder_ = CopyOf(folder);
-  int fd = OpenLogFile();
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(day_change_);
+    fd = OpenLogFile();
+  }
   if (fd < 0) return;
   fd_.store(fd, std::memory_order_release);
   WriteLog(LOG_DEBUG, "==========CSimpleLog START !!===========");
@@ -97,6 +101,7 @@ void CSimpleLog::Stop() {
     WriteLog(LOG_DEBUG, "==========CSimpleLog STOP !!===========");
     int old = fd_.exchange(-1);
     if (old >= 0) close(old);
+    std::lock_guard<std::mutex> lock(day_change_);
     path_[0] = '\0';
   }
   FreeStrings();
@@ -181,4 +186,8 @@ void CSimpleLog::WriteLogV(int level, const char* format, va_list args) {
   (void)ignored;
 }
 
-std::string CSimpleLog::CurrentFilePath() const { return is_open() ? std::string(path_) : ""; }
+std::string CSimpleLog::CurrentFilePath() const {
+  // A writer that moves the log to a new day rewrites the path under this lock.
+  std::lock_guard<std::mutex> lock(day_change_);
+  return is_open() ? std::string(path_) : "";
+}

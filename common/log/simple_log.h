@@ -53,7 +53,8 @@ class CSimpleLog {
   int level() const { return level_.load(std::memory_order_relaxed); }
   void set_level(int level) { level_.store(level, std::memory_order_relaxed); }
   bool is_open() const { return fd_.load(std::memory_order_acquire) >= 0; }
-  // Path of the file lines go to now (empty when closed).
+  // Path of the file lines go to now (empty when closed). Safe for concurrent use with WriteLog,
+  // also while a writer moves the log to a new day's file.
   std::string CurrentFilePath() const;
 
   void set_clock_for_test(ClockFn clock) { clock_ = clock; }
@@ -63,6 +64,7 @@ class CSimpleLog {
  private:
   // Opens the file of the current day (or the undated file) and returns its descriptor, -1 on
   // failure. Stores the stamp of the opened file in open_stamp_ and its path in path_.
+  // REQUIRES: day_change_ held.
   int OpenLogFile();
   // Moves to the new day's file when the date changed; false when logging has ended.
   bool FollowDayChange();
@@ -77,8 +79,9 @@ class CSimpleLog {
   std::atomic<int> fd_{-1};
   // yymmdd of the open file as a number, so writers compare it without a lock.
   std::atomic<int> open_stamp_{-1};
-  char path_[4096] = {};
-  std::mutex day_change_;
+  char path_[4096] = {};  // guarded by day_change_
+  // Serialises the day change and every access to path_.
+  mutable std::mutex day_change_;
   ClockFn clock_ = nullptr;
 };
 

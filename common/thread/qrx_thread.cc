@@ -80,14 +80,29 @@ CQRXThread::CQRXThread(ThreadFunc fn) : m_pThreadFunc(fn) {
 CQRXThread::~CQRXThread() {
   try {
     Stop();
-    ReapRetired(kStopWaitMs);
-    // A function that still has not returned keeps its own share of the run; it only ever touches
-    // that, so letting its thread go is safe.
-    for (auto& [run, thread] : m_retired) thread.detach();
-    m_retired.clear();
+    // A function still running uses its user data (usually its owner, which is going now) and
+    // our code (which may be about to be unloaded): it is waited for, never let go.
+    if (!WaitForExit(kStopWaitMs)) {
+      g_Log.WriteLog(LOG_WARN, "[~CQRXThread()] thread function still running, waiting for it");
+    }
   } catch (...) {
     g_Log.WriteLog(LOG_WARN, "[~CQRXThread()] Unknown Exception Occured !!!");
   }
+  JoinRetired();
+}
+
+void CQRXThread::JoinRetired() {
+  for (auto& [run, thread] : m_retired) {
+    if (!thread.joinable()) continue;
+    if (thread.get_id() == std::this_thread::get_id()) {
+      // The function is deleting its own thread object: it is on its way out and cannot wait for
+      // itself.
+      thread.detach();
+      continue;
+    }
+    thread.join();
+  }
+  m_retired.clear();
 }
 
 void CQRXThread::SetRunStatus(Run& run, int status) {

@@ -5,8 +5,14 @@
 // function is expected to notice within a bounded wait (StopRequested, WaitForStop, WaitUntil).
 // Stop waits a bounded time for the function to return; a function still busy after that (a
 // delivery to a slow window, say) is left to finish on its own and then ends its thread: it never
-// runs again, and the object can be started afresh meanwhile. Its thread is joined when it ends,
-// at the latest by the destructor (which gives up after a bounded wait and detaches it).
+// runs again, and the object can be started afresh meanwhile. What such a run shares with the
+// object (its status and stop signal) belongs to the run itself, so it never touches the object.
+//
+// A thread of ours never outlives its object: the destructor joins every thread the object
+// started, however long the function takes to return (it logs a warning when that is past the
+// stop wait). So the function's user data and our code stay valid while it runs; the owner keeps
+// the user data alive until the object is destroyed, and every thread function must end within a
+// bounded time once its stop is requested (a cancellable wait, a cut socket, a time-out).
 //
 // Thread safety: the member functions belong to the owner's thread (external synchronization);
 // the status they read is written by the worker under the status lock. The static helpers are for
@@ -31,7 +37,7 @@ class CQRXThread {
   explicit CQRXThread(ThreadFunc fn);
   CQRXThread(const CQRXThread&) = delete;
   CQRXThread& operator=(const CQRXThread&) = delete;
-  // Stop, then the end of every thread this object started (bounded; see above).
+  // Stop, then waits until every thread this object started has ended, and joins it.
   virtual ~CQRXThread();
 
   // 1 started, 0 not: a running thread is not started twice (its user data stays), status 3 never
@@ -73,6 +79,8 @@ class CQRXThread {
   void ReapRetired(int wait_ms);
   // Lets go of the current run: joined when it has ended, else retired.
   void CloseHandle();
+  // Joins every retired thread, waiting for those still running.
+  void JoinRetired();
 
   ThreadFunc m_pThreadFunc;
   void* m_pUserData = nullptr;

@@ -154,7 +154,14 @@ void CNFCDLLApp::RunPackageInstaller(int mode) {
     CPackageInstaller installer(mode, base, cfg.env_mode(), server, fallback, nullptr);
     VelkaFileDownDialog window(&installer);
     installer.set_events(&window);
-    if (window.DoModal() != IDCANCEL) return;  // IDCANCEL: no window could be made
+    const int code = window.DoModal();
+    // A window that was made ran the work, whatever its end code, and its thread has ended with
+    // it; only a window that could not be made leaves the work to run here. (Its end code cannot
+    // tell: a cancelled window ends with IDCANCEL too.)
+    if (window.opened()) return;
+    g_Log.WriteLog(LOG_WARN,
+                   "[CheckAgentFiles] no installer window (%d), installing without it",
+                   code);
   }
   LoggedInstallerEvents events;
   CPackageInstaller installer(mode, base, cfg.env_mode(), server, fallback, &events);

@@ -23,10 +23,15 @@ struct DownloadEvent {
 
 }  // namespace
 
+// An ordinary dialog's class: the library's own class is the payment session's.
 VelkaFileDownDialog::VelkaFileDownDialog(CPackageInstaller* installer)
-    : ObjDialog("VelkaNFCDLL"), m_pInstaller(installer) {}
+    : m_pInstaller(installer) {}
 
-VelkaFileDownDialog::~VelkaFileDownDialog() { m_pDownLoadThread.reset(); }
+VelkaFileDownDialog::~VelkaFileDownDialog() {
+  // Here OnDestroy still reaches this class (the base destructor cannot).
+  DestroyWindow();
+  m_pDownLoadThread.reset();
+}
 
 bool VelkaFileDownDialog::OnInitDialog() {
   ObjDialog::OnInitDialog();
@@ -47,6 +52,10 @@ bool VelkaFileDownDialog::OnInitDialog() {
   m_strStatus = "[VELKA] 파일 다운로드 시작";
   m_stStatus.SetWindowText(m_strStatus);
   g_Log.WriteLog(LOG_INFO, "==========Velka 파일 다운로드 다이얼로그 Init()==========");
+  m_bOpened = true;
+  m_bMayClose = false;
+  m_hNotifyWnd = GetSafeHwnd();
+  m_pCancel = std::make_unique<platform::SendCanceller>();
   m_pDownLoadThread = std::make_unique<CQRXThread>(&VelkaFileDownDialog::StDownLoadThreadProc);
   if (m_pDownLoadThread->GetThreadStatus() != CQRXThread::kCreated ||
       m_pDownLoadThread->Start(this) != 1) {
@@ -66,11 +75,18 @@ int VelkaFileDownDialog::StDownLoadThreadProc(void* dialog) {
 
 void VelkaFileDownDialog::OnProgress(int position, const std::string& text) {
   DownloadEvent event{position, text};
-  platform::SendMessage(GetSafeHwnd(), UM_DOWNLOAD_EVENT, 1, reinterpret_cast<LPARAM>(&event));
+  platform::SendOptions options;
+  options.cancel = m_pCancel.get();
+  LRESULT ignored = 0;
+  platform::SendMessageTimeout(m_hNotifyWnd, UM_DOWNLOAD_EVENT, 1,
+                               reinterpret_cast<LPARAM>(&event), options, &ignored);
 }
 
 void VelkaFileDownDialog::OnFinished() {
-  platform::SendMessage(GetSafeHwnd(), UM_DOWNLOAD_EVENT, 0, 0);
+  platform::SendOptions options;
+  options.cancel = m_pCancel.get();
+  LRESULT ignored = 0;
+  platform::SendMessageTimeout(m_hNotifyWnd, UM_DOWNLOAD_EVENT, 0, 0, options, &ignored);
 }
 
 bool VelkaFileDownDialog::PreTranslateKey(const DialogKey& key) {
@@ -104,6 +120,17 @@ void VelkaFileDownDialog::Receive_DownLoad_Event(WPARAM event, int position,
   }
 }
 
-void VelkaFileDownDialog::OnDestroy() { m_pProgress = nullptr; }
+void VelkaFileDownDialog::OnDestroy() {
+  // The window is going: the thread's messages are no longer answered (this thread waits for
+  // it below), and the thread ends before the window and the installer it uses are gone.
+  if (m_pCancel) m_pCancel->Cancel();
+  if (m_pDownLoadThread) {
+    if (!m_pDownLoadThread->WaitForExit(CQRXThread::kStopWaitMs)) {
+      g_Log.WriteLog(LOG_WARN, "[VelkaFileDownDialog] window closing, waiting for download thread");
+    }
+    m_pDownLoadThread.reset();
+  }
+  m_pProgress = nullptr;
+}
 
 }  // namespace nfc

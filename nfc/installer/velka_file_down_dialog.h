@@ -1,7 +1,11 @@
 // VelkaFileDownDialog: the installer's window "VELKA 설치" with a status line and a progress bar.
 // Its download thread runs the package installer and reports through message 6025 (wParam 1: the
 // progress and a status text; 0: the work is over, the window closes). Until then the window
-// refuses to close: keys and close requests are ignored.
+// refuses to close: keys and close requests (WM_CLOSE, a window manager's Alt+F4) are ignored.
+//
+// The download thread never outlives the window: when the window goes (its modal run has ended,
+// or it is destroyed), its messages still waiting are given up and the thread is waited for, so
+// once DoModal returns the work is over and nothing of it runs on.
 //
 // Thread safety: REQUIRES the host program's (user-interface) thread; the download thread reaches
 // the window only through the message layer.
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "nfc/installer/package_installer.h"
+#include "platform/msg/message_layer.h"
 #include "ui/font_static.h"
 #include "ui/obj_dialog.h"
 
@@ -27,14 +32,18 @@ class VelkaFileDownDialog : public ObjDialog, public InstallerEvents {
  public:
   enum { IDD = 1002, IDC_STATUS = 1000, IDC_PROGRESS = 1001 };
 
-  // `installer` does the work; it must outlive the window's modal run.
+  // `installer` does the work; it must outlive the window.
   explicit VelkaFileDownDialog(CPackageInstaller* installer);
+  // Closes a window still open, waiting for the download thread.
   ~VelkaFileDownDialog() override;
 
   // InstallerEvents, called on the download thread: each becomes message 6025, sent.
   void OnProgress(int position, const std::string& text) override;
   void OnFinished() override;
 
+  // True once the window was made and its work begun (DoModal's IDCANCEL alone cannot tell a
+  // window that could not be made).
+  bool opened() const { return m_bOpened; }
   bool may_close() const { return m_bMayClose; }
   int progress() const { return m_nPos; }
   const std::string& status_text() const { return m_strStatus; }
@@ -50,10 +59,15 @@ class VelkaFileDownDialog : public ObjDialog, public InstallerEvents {
  private:
   void Receive_DownLoad_Event(WPARAM event, int position, const std::string* text);
 
+  // The window's handle as the download thread addresses it: set before the thread starts.
+  HWND m_hNotifyWnd = 0;
+  // Gives up the thread's messages that wait for the window once the window goes (one per window).
+  std::unique_ptr<platform::SendCanceller> m_pCancel;
   CPackageInstaller* m_pInstaller;
   std::unique_ptr<CQRXThread> m_pDownLoadThread;
   CFontStatic m_stStatus;
   GtkWidget* m_pProgress = nullptr;
+  bool m_bOpened = false;
   bool m_bMayClose = false;
   int m_nPos = 0;
   std::string m_strStatus;

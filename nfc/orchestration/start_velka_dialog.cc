@@ -17,6 +17,7 @@
 #include "nfc/orchestration/start_process.h"
 #include "nfc/orchestration/start_velka_session.h"
 #include "platform/msg/message_layer.h"
+#include "ui/obj_dialog_handle.h"
 
 namespace nfc {
 namespace {
@@ -56,7 +57,9 @@ StartVelkaDialog::~StartVelkaDialog() {
 }
 
 bool StartVelkaDialog::RegisterClass() {
-  return platform::RegisterWindowClass(kClassName, &StartVelkaDialog::WndProc);
+  // Reserved: the library's dialogs never register this class with their own procedure, so every
+  // window of it is a session and the read thread's look-up by class finds only sessions.
+  return ui::ObjDialogHandle::ReserveClass(kClassName, &StartVelkaDialog::WndProc);
 }
 
 void StartVelkaDialog::SetInterface(StartVelkaInterface* session) {

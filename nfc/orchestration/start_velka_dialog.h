@@ -27,7 +27,8 @@ class StartVelkaDialog {
   StartVelkaDialog(const StartVelkaDialog&) = delete;
   StartVelkaDialog& operator=(const StartVelkaDialog&) = delete;
 
-  // Registers the window class "VelkaNFCDLL" of the library's session windows.
+  // Registers the window class "VelkaNFCDLL" of the library's session windows, with this class's
+  // procedure as its only one (the library's dialogs take the ordinary dialog class).
   static bool RegisterClass();
 
   void SetInterface(StartVelkaInterface* session);

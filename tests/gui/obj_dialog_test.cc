@@ -1,13 +1,16 @@
 // The dialog base under Xvfb: the background picture at the top-left corner, unscaled; a missing
 // picture; the modal run and its end code; a second open refused; the window's handle in the
-// message layer; the z-order messages; dragging by the body; an invisible dialog.
+// message layer; the z-order messages; dragging by the body; an invisible dialog; a window
+// manager's close request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/msg/message_layer.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/gui/test_dialog.h"
+#include "tests/gui/window_manager.h"
 #include "ui/picture.h"
 
 using guitest::PumpUntil;
@@ -23,6 +26,23 @@ bool Near(unsigned a, unsigned b, int tolerance = 3) {
   }
   return true;
 }
+
+// A window with a rule of its own for WM_CLOSE: it refuses to close until it may (the installer's
+// window while its work goes on).
+class GuardedDialog : public TestDialog {
+ public:
+  bool may_close = false;
+  int refused = 0;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_CLOSE && !may_close) {
+      ++refused;
+      return 0;
+    }
+    return TestDialog::WindowProc(msg, w, l);
+  }
+};
 
 }  // namespace
 
@@ -196,4 +216,25 @@ TEST(ObjDialog, InvisibleDialogHasAHandleAndAModalRunButNoWindow) {
   EXPECT_EQ(s.RunDuring([&] { return d.DoModal(); }, [&] { d.EndDialog(-99); }), IDCANCEL);
   EXPECT_EQ(window, nullptr);
   EXPECT_NE(hwnd, 0u);
+}
+
+// A window manager's close request (Alt+F4, the title bar's button) is the window's WM_CLOSE: a
+// window whose rule refuses it stays open, and once it may close the same request ends its run.
+TEST(ObjDialog, WindowManagerCloseRequestGoesThroughTheWindowsRule) {
+  GuardedDialog d;
+  Script s;
+  s.WaitFor("shown", [&] { return guitest::WaitShown(d); })
+      .Do("close request",
+          [&] { ASSERT_TRUE(guitest::RequestClose(guitest::XidOf(d.GetGtkWindow()))); })
+      .WaitFor("refused", [&] { return d.refused == 1; })
+      .Do("still open", [&] { EXPECT_TRUE(d.IsOpen()); })
+      .Do("close request once it may close", [&] {
+        d.may_close = true;
+        ASSERT_TRUE(guitest::RequestClose(guitest::XidOf(d.GetGtkWindow())));
+      });
+  EXPECT_EQ(s.RunDuring([&] { return d.DoModal(); }, [&] { d.EndDialog(-99); }), IDCANCEL);
+  EXPECT_TRUE(s.completed()) << s.stuck_at();
+  EXPECT_EQ(d.refused, 1);
+  EXPECT_EQ(std::count(d.messages.begin(), d.messages.end(), static_cast<UINT>(WM_CLOSE)), 1)
+      << "the request that was allowed reached the window as WM_CLOSE";
 }

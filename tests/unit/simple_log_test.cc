@@ -125,6 +125,41 @@ TEST(SimpleLog, DayChangeUnderConcurrentWriters) {
   EXPECT_EQ(day2.back(), "[23:59:59.998][DEBUG] ==========CSimpleLog STOP !!===========");
 }
 
+// The path of the open file is read while writers move the log to a new day: every read names
+// one whole day's file, never a mix of two.
+TEST(SimpleLog, CurrentFilePathWhileTheDayChanges) {
+  TempDir dir;
+  g_day = 1;
+  g_hour = 23;
+  CSimpleLog log;
+  log.set_clock_for_test(TestClock);
+  log.StartLog(dir.path().c_str(), "POS_DLL_20");
+  ASSERT_TRUE(log.is_open());
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int change = 0; change < 300; ++change) {
+      g_day = 1 + change % 28;
+      log.WriteLog(LOG_INFO, "day change %d", change);
+    }
+    done = true;
+  });
+  const std::string folder = dir.path() + "/20";
+  const std::regex day_file(R"((\d{6})/POS_DLL_20(\d{6})\.log)");
+  int reads = 0;
+  while (!done || reads == 0) {
+    const std::string path = log.CurrentFilePath();
+    std::smatch m;
+    const std::string rest = path.rfind(folder, 0) == 0 ? path.substr(folder.size()) : "";
+    const bool whole = std::regex_match(rest, m, day_file) && m[1] == m[2];
+    EXPECT_TRUE(whole) << path;
+    if (!whole) break;
+    ++reads;
+  }
+  writer.join();
+  log.Stop();
+  EXPECT_EQ(log.CurrentFilePath(), "");
+}
+
 TEST(SimpleLog, BadFoldersAndHugeLinesNeverFail) {
   TempDir dir;
   g_day = 14;

@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 struct Probe {
   std::atomic<int> runs{0};
   std::atomic<bool> release{false};
+  std::atomic<bool> returned{false};
   std::atomic<void*> seen_user{nullptr};
 };
 
@@ -59,6 +60,7 @@ int IgnoresStop(void* user) {
   auto* probe = static_cast<Probe*>(user);
   probe->runs.fetch_add(1);
   while (!probe->release) std::this_thread::sleep_for(1ms);
+  probe->returned = true;
   return 0;
 }
 
@@ -154,6 +156,29 @@ TEST(CQRXThreadTest, BusyFunctionIsLeftToFinishAndTheObjectRestarts) {
   busy.release = true;
   EXPECT_TRUE(thread.WaitForExit(5000));
   EXPECT_EQ(busy.runs.load(), 1) << "the old run never ran again";
+}
+
+// A function busy past every bounded wait is still joined before its object goes, whether it is
+// the current run or one that a bounded stop left to finish: nothing of it runs once the
+// destructor has returned (its user data may be gone by then, or the library unloaded).
+TEST(CQRXThreadTest, DestructorJoinsFunctionsBusyPastTheStopWait) {
+  Probe left, current;
+  auto thread = std::make_unique<CQRXThread>(IgnoresStop);
+  ASSERT_EQ(thread->Start(&left), 1);
+  ASSERT_TRUE(Eventually([&] { return left.runs.load() == 1; }));
+  EXPECT_EQ(thread->Stop(0), 1);
+  ASSERT_EQ(thread->Start(&current), 1);
+  ASSERT_TRUE(Eventually([&] { return current.runs.load() == 1; }));
+  // Both are released well after the stop wait and any wait of the destructor's own ran out.
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * CQRXThread::kStopWaitMs));
+    left.release = true;
+    current.release = true;
+  });
+  thread.reset();
+  EXPECT_TRUE(left.returned) << "the run a bounded stop left behind was let go";
+  EXPECT_TRUE(current.returned) << "the current run was let go";
+  releaser.join();
 }
 
 TEST(CQRXThreadTest, DestructorStopsARunningThread) {

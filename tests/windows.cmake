@@ -1,0 +1,19 @@
+# The library's windows: the payment session's window class, and the installer's window on a
+# display (closing it, deleting it while it works). After the payment area: it uses its shop.
+if(TARGET velka_nfc_core)
+  velka_test(session_window_class_test
+             SOURCES unit/session_window_class_test.cc unit/msg_test_util.cc
+             LIBS velka_nfc_core)
+  target_compile_options(session_window_class_test PRIVATE -Wno-deprecated-declarations)
+endif()
+
+if(TARGET velka_ui AND TARGET velka_test_shop)
+  pkg_check_modules(VELKA_INSTALLER_X11 REQUIRED IMPORTED_TARGET x11)
+  velka_test(installer_window_test
+             SOURCES integration/installer_window_test.cc gui/gui_harness.cc gui/gui_environment.cc
+             LIBS velka_test_shop velka_nfc_core velka_sim_testing PkgConfig::VELKA_INSTALLER_X11
+             LABELS gui)
+  target_compile_options(installer_window_test PRIVATE -Wno-deprecated-declarations)
+  set_tests_properties(installer_window_test PROPERTIES ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
+endif()
