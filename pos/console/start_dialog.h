@@ -1,9 +1,36 @@
-// StartDialog: the clerk's payment console (800x600). Placeholder until the console is built: it
-// opens and can be closed.
+// StartDialog: the clerk's payment console (800x600): a payment half (normal and split payment), a
+// cancel half (by approval date and number, or the last trade), the sales summary, help page,
+// failure report and customer-centre buttons, and the close button.
+//
+// Every payment and cancel is handed to the bridge library as an asynchronous run; its end comes
+// back as WM_COPYDATA with dwData 1000 and the trade method as text, and the console turns it into
+// the next step: another payment in automatic mode, the next turn of a split payment, or its own
+// end. A trade handed to the library is recorded in the approval folder until its end event has
+// been handled. The console ends with kEndClosed, or with kEndInterrupted when it was closed while
+// a trade it had handed to the library had not ended (the shell then reports the interrupted
+// payment).
+//
+// Results arrive as messages sent by the library's job thread, so they can arrive while a modal
+// child runs its loop: an end event is handled only for a trade under way and only once, and the
+// shared message popup is never stacked ("Dialog Duplicate!! ignore").
+//
+// Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_POS_CONSOLE_START_DIALOG_H_
 #define VELKA_POS_CONSOLE_START_DIALOG_H_
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pos/console/trade_run.h"
+#include "ui/bitmap_ex.h"
+#include "ui/font_static.h"
 #include "ui/obj_dialog.h"
+#include "ui/popup_confirm_dialog.h"
+#include "ui/popup_contact_help_dialog.h"
+#include "ui/popup_dialog.h"
+#include "ui/popup_wait_dialog.h"
+#include "ui/x_skin_button.h"
 
 namespace pos {
 
@@ -12,11 +39,117 @@ class StartDialog : public ObjDialog {
   enum { IDD = 130 };
   // End codes: the console closed itself; it was closed while a trade was under way.
   enum { kEndClosed = 101, kEndInterrupted = 202 };
+  // Posted to the console: wParam 1 the split turn was approved, 0 it was not.
+  static constexpr UINT WM_SPLIT_TURN_RESULT = 9028;
+  // Posted to the console by itself: start the next payment of automatic mode once the end event
+  // that asked for it has returned to the library.
+  static constexpr UINT WM_NEXT_PAYMENT = 9029;
+  // dwData of the end of a run (the console's event base).
+  static constexpr uintptr_t kCopyDataEnd = 1000;
+  static constexpr UINT_PTR kWaitTimer = 8;
+
+  enum {
+    IDC_PAY = 2033,
+    IDC_SPLIT = 2037,
+    IDC_CANCEL = 2034,
+    IDC_LAST_CANCEL = 2036,
+    IDC_SALES = 1002,
+    IDC_HELP = 1003,
+    IDC_LOGSEND = 1007,
+    IDC_CONTACT = 1008,
+    IDC_CLOSE = 2035,
+    IDC_AUTO_MODE = 1006,
+    IDC_SHOP_NAME = 1022,
+    IDC_SHOP_KEY = 1023,
+    IDC_BIZ_LEFT = 1004,
+    IDC_BIZ_RIGHT = 1005,
+  };
 
   StartDialog();
+  ~StartDialog() override;
+
+  // What the console is doing, for the shell's log and for tests.
+  bool busy() const { return m_bBusy != 0; }
+  // A trade was handed to the library and its end event has not been handled.
+  bool trade_under_way() const { return m_bTradeUnderWay; }
+  bool split() const { return m_bSplit != 0; }
+  const PopupDialog& message_popup() const { return m_dlgMessage; }
+  const CPopupWaitDialog* wait_dialog() const { return m_pWaitDlg.get(); }
+  const CPopupWaitDialog& failure_notice() const { return m_dlgFailure; }
+  const PopupConfirmDialog& split_summary() const { return m_dlgSummary; }
+  const PopupContactHelpDialog& contact_card() const { return m_dlgContact; }
 
  protected:
   bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  // Esc, Alt+F4 and WM_CLOSE close the console as its close button does.
+  void OnCancel() override { OnClose(); }
+  // The console has no default button: Enter (a scanner in keyboard mode sends one) does nothing.
+  void OnOK() override {}
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  void OnDestroy() override;
+
+ private:
+  // Window (start_dialog.cc).
+  void InitConsole();
+  void PlaceShopTexts();
+  void OnClose();
+  void OnCloseWhileBusy();
+  void OnTimer(UINT_PTR id);
+  void CloseWaitDialog();
+  void CloseConsole();
+  void OnAutoMode();
+  void OnHelpPage();
+  void OnContactCard();
+  void OnSalesSummary();
+  void OnFailureReport();
+  // Shows the shared message popup, or only logs "Dialog Duplicate!! ignore" when it is open.
+  // False when it was already open.
+  bool ShowMessage(const std::string& message, const std::string& code = "");
+  std::string EnvValue(const char* key, const char* fallback) const;
+
+  // Trades (start_dialog_trade.cc).
+  void OnNormalPayment();
+  void OnSplitPayment();
+  void OnSplitTurnResult(bool approved);
+  void AskSplitTurn();
+  void OnCancelLastTrade();
+  void OnCancelByNumber();
+  void StartRun();
+  LRESULT OnCopyData(const COPYDATASTRUCT* cds);
+  void OnVelkaResponse();
+  void OnCancelResult();
+  void SaveResult();
+
+  // Controls.
+  CxSkinButton m_btnPay, m_btnSplit, m_btnCancel, m_btnLastCancel, m_btnSales, m_btnHelp,
+      m_btnLogsend, m_btnContact, m_btnClose, m_btnAutoMode;
+  CFontStatic m_stShopName, m_stShopKey;
+  CBitmapEx m_bmpBizLeft, m_bmpBizRight;
+
+  // Child windows.
+  PopupDialog m_dlgMessage;
+  CPopupWaitDialog m_dlgFailure;
+  PopupConfirmDialog m_dlgSummary;
+  PopupContactHelpDialog m_dlgContact;
+  std::unique_ptr<CPopupWaitDialog> m_pWaitDlg;
+
+  std::string m_strProgramFolder;
+  std::string m_strApprovalFolder;
+
+  int m_bBusy = 0;
+  bool m_bTradeUnderWay = false;
+  int m_bSplit = 0;
+  int m_nTotal = 0, m_nRemain = 0, m_nTurn = 1, m_nPrevAmount = 0;
+  std::vector<std::string> m_arrTurnAmounts;
+  std::string m_strTradeMethod;
+  std::string m_strResultFile;
+  std::string m_strCancelServiceType;
+  std::string m_strLastResCd;
+  ResultRecord m_result;
+  int m_bAskAmountOnce = 1;
+  int m_nWaitTicks = 0;
+  int m_bWaitArmed = 1;
 };
 
 }  // namespace pos
