@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     if (confirm >= 0 && agent >= 0)
       handler_to_agent.push_back(static_cast<double>(agent - confirm));
     if (confirm >= 0 && handed >= 0) console_part.push_back(static_cast<double>(handed - confirm));
-    click_to_seen.push_back((seen - click_start) / 1000.0);
+    // The console may have ended before the poll ran: no sample then.
+    if (seen > 0) click_to_seen.push_back((seen - click_start) / 1000.0);
   }
   std::printf("keypad confirm -> agent receives VelkaRun (%d payments)\n", payments);
   Print("confirm handler -> agent journal time", handler_to_agent);
