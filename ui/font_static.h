@@ -1,16 +1,19 @@
 // CFontStatic: a static text with its own font, colour and alignment, on a background colour, the
-// button face, or nothing (transparent, over the window's picture). Text wraps at word breaks.
+// button face, or nothing (transparent, over the window's picture). Text wraps at blanks; a Korean
+// word is kept whole, as a reader expects.
 //
 // Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_UI_FONT_STATIC_H_
 #define VELKA_UI_FONT_STATIC_H_
 
 #include <string>
+#include <vector>
 
 #include "ui/skin_control.h"
 #include "ui/ui_types.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 class CFontStatic : public SkinControl {
  public:
@@ -54,8 +57,14 @@ class CFontStatic : public SkinControl {
   // the top, as a static does.
   void SetBaseline(int offset);
   int baseline() const { return baseline_; }
+  // Centres the text block between the control's top and bottom (a message in a box); off by
+  // default. A baseline set with SetBaseline wins.
+  void SetVerticalCentre(bool on);
 
   void Paint(cairo_t* cr, int width, int height) const;
+  // The lines the text is drawn in at `width` pixels (UTF-8), as Paint breaks them: a Korean word
+  // is never broken, lines break at blanks unless one word alone is wider than the control.
+  std::vector<std::string> LinesAt(int width) const;
 
  protected:
   GtkWidget* CreateWidget() override;
@@ -68,6 +77,9 @@ class CFontStatic : public SkinControl {
   int height_ = 8;
   int weight_ = 0;  // 0: from the bold flag (heaviest when bold, normal otherwise)
   int baseline_ = 0;
+  bool vcentre_ = false;
+
+  PangoLayout* MakeLayout(cairo_t* cr, int width) const;
 };
 
 #endif  // VELKA_UI_FONT_STATIC_H_

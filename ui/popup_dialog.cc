@@ -15,6 +15,7 @@ bool PopupDialog::OnInitDialog() {
   m_stText.ConfigureTextFont("Verdana", 20, RGB(0x23, 0x23, 0x23), CFontStatic::kCenter);
   m_stText.m_bBackColour = true;
   m_stText.m_crBack = RGB(0xFF, 0xFF, 0xFF);
+  m_stText.SetVerticalCentre(true);  // a short message stands in the middle of its box
   AddControl(&m_stText, IDC_TEXT, 35, 64, 450, 154);
   m_btnOk.ApplySkinPictures(214, 213, 214, 214);
   AddControl(&m_btnOk, IDOK, 120, 281, 280, 54);

@@ -8,11 +8,13 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/msg/message_layer.h"
 #include "resources/pictures/confirm_rows.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/gui/test_dialog.h"
+#include "ui/font_static.h"
 #include "ui/gtk_env.h"
 #include "ui/nfc_popup_dialog.h"
 #include "ui/popup_confirm_dialog.h"
@@ -76,6 +78,43 @@ TEST_F(Popups, MessagePopupShowsTheMessageAloneOrWithTheCodeThreeLinesBelow) {
     EXPECT_EQ(w, 520);
     EXPECT_EQ(h, 384);
   }
+}
+
+// A message breaks at blanks only (never inside a Korean word) and stands in the middle of its box.
+TEST_F(Popups, MessagePopupKeepsKoreanWordsWholeAndCentresTheText) {
+  PopupDialog popup;
+  popup.SetMessage(ui::Cp949(
+      "결제 도중 오류가 발생했습니다. 결제내역 확인 후에 다음 결제를 진행해 주세요."));
+  int top = -1, bottom = -1;
+  std::vector<std::string> lines;
+  Script s;
+  s.Do("look", [&] {
+     const auto* text = dynamic_cast<CFontStatic*>(popup.GetDlgItem(PopupDialog::IDC_TEXT));
+     ASSERT_NE(text, nullptr);
+     lines = text->LinesAt(450);
+     GdkPixbuf* shot = guitest::Snapshot(popup);
+     for (int y = 64; y < 64 + 154; ++y)
+       for (int x = 35; x < 35 + 450; ++x)
+         if (guitest::PixelAt(shot, x, y) < 0x808080) {
+           if (top < 0) top = y;
+           bottom = y;
+         }
+     g_object_unref(shot);
+   }).Do("enter", [&] { guitest::Key("Return"); });
+  EXPECT_EQ(RunModal(popup, s), IDOK);
+  ASSERT_GE(lines.size(), 2u);
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_EQ(lines[i].back(), ' ') << "line " << i << " ends inside a word: " << lines[i];
+  ASSERT_GE(top, 0);
+  EXPECT_LT(std::abs((top - 64) - (64 + 153 - bottom)), 12) << top << ".." << bottom;
+
+  // One word wider than the line is still broken, so nothing is cut off at the edge.
+  CFontStatic text;
+  text.ConfigureTextFont("Verdana", 20, RGB(0, 0, 0), CFontStatic::kCenter);
+  std::string word;
+  for (int i = 0; i < 40; ++i) word += "결";
+  text.SetWindowText(ui::Cp949(word));
+  EXPECT_GE(text.LinesAt(450).size(), 2u);
 }
 
 TEST_F(Popups, MessagePopupEndsWithOkOnEnterAndIsNotOpenedTwice) {
