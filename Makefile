@@ -29,9 +29,11 @@ pos: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Pictures of every popup and of buttons in each state, under Xvfb (build/screenshots/*.png).
+# Pictures of every popup and of buttons in each state, and of every window of the console, under
+# Xvfb (build/screenshots/*.png and build/screenshots/pos/*.png).
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
+	bash scripts/pos_screenshots.sh $(BUILD)
 
 # Sanitizer builds of the whole suite: address and undefined behaviour, and threads.
 asan: setup
