@@ -21,12 +21,12 @@ add_library(msg_second_copy MODULE integration/msg_helpers/second_copy.cc)
 target_link_libraries(msg_second_copy PRIVATE velka_platform)
 
 velka_test(msg_layer_test SOURCES unit/msg_layer_test.cc unit/msg_test_util.cc
-           LIBS velka_platform LABELS msg)
+           support/runtime_folder.cc LIBS velka_platform LABELS msg)
 velka_test(msg_runtime_folder_test SOURCES unit/msg_runtime_folder_test.cc unit/msg_test_util.cc
-           LIBS velka_platform LABELS msg)
+           support/runtime_folder.cc LIBS velka_platform LABELS msg)
 velka_test(msg_cross_process_test
            SOURCES integration/msg_cross_process_test.cc unit/msg_test_util.cc
-           LIBS velka_platform ${CMAKE_DL_LIBS} LABELS msg integration)
+           support/runtime_folder.cc LIBS velka_platform ${CMAKE_DL_LIBS} LABELS msg integration)
 target_compile_definitions(msg_cross_process_test PRIVATE
   MSG_PEER_PATH="$<TARGET_FILE:msg_peer>" MSG_SECOND_COPY_PATH="$<TARGET_FILE:msg_second_copy>"
   MSG_C_HOST_PATH="$<TARGET_FILE:msg_c_host>")
@@ -35,4 +35,4 @@ add_dependencies(msg_cross_process_test msg_peer msg_second_copy msg_c_host)
 velka_test(thread_qrx_test SOURCES unit/thread_qrx_test.cc LIBS velka_common LABELS msg)
 velka_test(thread_proc_man_test SOURCES unit/thread_proc_man_test.cc LIBS velka_common LABELS msg)
 velka_test(job_worker_test SOURCES unit/job_worker_test.cc unit/msg_test_util.cc
-           LIBS velka_job_for_tests LABELS msg)
+           support/runtime_folder.cc LIBS velka_job_for_tests LABELS msg)

@@ -31,7 +31,7 @@ set(VELKA_CONSOLE_GUI_SOURCES ${VELKA_CONSOLE_TESTS}/console_fixture.cc ${VELKA_
 foreach(t payment split cancel auto close report)
   velka_test(console_${t}_test
              SOURCES ${VELKA_CONSOLE_TESTS}/console_${t}_test.cc ${VELKA_CONSOLE_GUI_SOURCES}
-             LIBS velka_pos_core velka_sim_testing PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP
+             LIBS velka_pos_core velka_test_shop PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP
              LABELS gui)
   target_compile_definitions(console_${t}_test PRIVATE
     VELKA_AGENT_2_1_9_9="$<TARGET_FILE:console_sim_agent_2_1_9_9>"
@@ -45,7 +45,7 @@ endforeach()
 foreach(tool confirm_bench screens)
   add_executable(console_${tool} ${VELKA_CONSOLE_TESTS}/console_${tool}.cc
                  ${VELKA_CONSOLE_TESTS}/console_fixture.cc ${VELKA_ROOT}/tests/gui/gui_harness.cc)
-  target_link_libraries(console_${tool} PRIVATE velka_pos_core velka_sim_testing
+  target_link_libraries(console_${tool} PRIVATE velka_pos_core velka_test_shop
                         PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP GTest::gtest)
   target_compile_definitions(console_${tool} PRIVATE VELKA_OUT_DIR="${VELKA_OUT}"
                              VELKA_BUILD_DIR="${CMAKE_BINARY_DIR}"

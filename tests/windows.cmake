@@ -2,7 +2,7 @@
 # display (closing it, deleting it while it works). After the payment area: it uses its shop.
 if(TARGET velka_nfc_core)
   velka_test(session_window_class_test
-             SOURCES unit/session_window_class_test.cc unit/msg_test_util.cc
+             SOURCES unit/session_window_class_test.cc unit/msg_test_util.cc support/runtime_folder.cc
              LIBS velka_nfc_core)
   target_compile_options(session_window_class_test PRIVATE -Wno-deprecated-declarations)
 endif()

@@ -97,18 +97,7 @@ void StartDialog::OnSplitPayment() {
   m_nTurn = 1;
   m_nPrevAmount = 0;
   LogSplit(true, 1, m_nTotal, m_nRemain, m_nPrevAmount);
-  amount.SetSplit(m_nTurn, m_nTotal, m_nRemain, m_nPrevAmount);
-  ++m_nTurn;
-  Held().amount.clear();
-  const int code = amount.DoModal(this);
-  if (code != AmountDialog::kEndConfirmed || Held().amount.empty()) {
-    // The clerk stopped the split payment before its first turn.
-    m_bSplit = 0;
-    m_bBusy = 0;
-    CloseConsole();
-    return;
-  }
-  StartRun();
+  AskSplitTurn();
 }
 
 void StartDialog::OnSplitTurnResult(bool approved) {
@@ -147,7 +136,7 @@ void StartDialog::AskSplitTurn() {
   Held().amount.clear();
   const int code = amount.DoModal(this);
   if (code != AmountDialog::kEndConfirmed || Held().amount.empty()) {
-    // Stopped by the clerk: what is left is paid some other way.
+    // Stopped by the clerk (before the first turn or later): what is left is paid some other way.
     m_bSplit = 0;
     m_bBusy = 0;
     CloseConsole();

@@ -10,30 +10,20 @@
 #include "platform/ini_file.h"
 #include "pos/console/start_dialog.h"
 #include "tests/pos/console_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using console_test::ClickControl;
 using console_test::ConsoleShop;
 using console_test::FindWindow;
 using console_test::K;
-using console_test::RunWithScript;
+using console_test::RunConsole;
 using console_test::Scenario;
 using console_test::TypeAmount;
 
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(ConsoleAuto, AsksOncePaysAgainAndStopsWhenTheCustomerCancels) {
   ConsoleShop shop;
@@ -81,11 +71,7 @@ TEST(ConsoleAuto, AsksOncePaysAgainAndStopsWhenTheCustomerCancels) {
         still_open = console.IsOpen();
         ClickControl(console, pos::StartDialog::IDC_CLOSE);
       });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_FALSE(split_shown);
   EXPECT_FALSE(last_shown);
   EXPECT_TRUE(still_open);
@@ -98,7 +84,7 @@ TEST(ConsoleAuto, AsksOncePaysAgainAndStopsWhenTheCustomerCancels) {
     EXPECT_EQ(run["json"]["mTrnPosAutoMode"].asString(), "Y");
   }
   EXPECT_EQ(platform::IniRead(shop.Path("VELKA_ENV.ini"), "VELKA_POS", "FIXED_AMOUNT", ""), "6000");
-  EXPECT_EQ(Count(shop.ConsoleLog(), K("[VELKA POS] 저장된 금액 : [6000]")), 2u);
+  EXPECT_EQ(console_test::Count(shop.ConsoleLog(), K("[VELKA POS] 저장된 금액 : [6000]")), 2u);
   // Sounds are looked for in automatic mode; without files nothing plays.
   EXPECT_NE(shop.ConsoleLog().find("sound Succ.wav not found"), std::string::npos);
   EXPECT_EQ(shop.ConsoleLog().find("sound fail.wav not found"), std::string::npos)
@@ -128,20 +114,16 @@ TEST(ConsoleAuto, TheSwitchWritesTheSettingsInOrderAndFetchesTheSounds) {
       .Do("switch on",
           [&] {
             console.SendCommand(pos::StartDialog::IDC_AUTO_MODE);
-            after_on = ReadAll(shop.Path("VELKA_ENV.ini"));
+            after_on = velka_test::ReadFile(shop.Path("VELKA_ENV.ini"));
             split_on = console.GetDlgItem(pos::StartDialog::IDC_SPLIT)->IsWindowVisible();
           })
       .Do("switch off", [&] {
         console.SendCommand(pos::StartDialog::IDC_AUTO_MODE);
-        after_off = ReadAll(shop.Path("VELKA_ENV.ini"));
+        after_off = velka_test::ReadFile(shop.Path("VELKA_ENV.ini"));
         split_off = console.GetDlgItem(pos::StartDialog::IDC_SPLIT)->IsWindowVisible();
         ClickControl(console, pos::StartDialog::IDC_CLOSE);
       });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   // New keys are added in the order they were written.
   const std::string on_order =
       "[VELKA_POS]\r\nAUTO_MODE_YN=Y\r\nFIXED_AMOUNT_USE=Y\r\nFIXED_AMOUNT=0\r\n"

@@ -17,7 +17,7 @@ using console_test::ConsoleShop;
 using console_test::ControlText;
 using console_test::FindWindow;
 using console_test::K;
-using console_test::RunWithScript;
+using console_test::RunConsole;
 using console_test::Scenario;
 using console_test::TypeAmount;
 
@@ -72,11 +72,7 @@ TEST(ConsoleClose, WaitDialogThenFailureNoticeThenInterrupted) {
         code_line = ControlText(console.failure_notice(), CPopupWaitDialog::IDC_LINE3);
         ClickIn("CPopupWaitDialog", 260, 308);
       });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, 60000, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndInterrupted);
+  ASSERT_TRUE(RunConsole(console, script, 60000, pos::StartDialog::kEndInterrupted));
 
   std::vector<std::string> expected;
   for (int n = 10; n >= 1; --n) expected.push_back(CPopupWaitDialog::CountDownText(n));
@@ -121,11 +117,7 @@ TEST(ConsoleClose, ClosingWhenIdleEndsNormally) {
               enter_kept_open = console.IsOpen();
             })
         .Do("close", [&] { c.close(console); });
-    bool timed_out = false;
-    const int code = RunWithScript(
-        script, [&] { return console.DoModal(); }, 30000, &timed_out);
-    ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-    EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+    ASSERT_TRUE(RunConsole(console, script, 30000, pos::StartDialog::kEndClosed));
     EXPECT_TRUE(enter_kept_open);
   }
   EXPECT_FALSE(fs::exists(shop.Path("Velka_Approval/PENDING_TRADE.ini")));

@@ -1,11 +1,7 @@
 // Test support for the console's window tests; see console_fixture.h.
 #include "tests/pos/console_fixture.h"
 
-#include <netinet/in.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,7 +15,9 @@
 #include "platform/codepage.h"
 #include "platform/msg/message_layer.h"
 #include "pos/console/program_version.h"
+#include "pos/console/start_dialog.h"
 #include "pos/shell/nfc_library.h"
+#include "tests/support/shop.h"
 #include "ui/obj_dialog.h"
 #include "ui/skin_control.h"
 
@@ -27,14 +25,6 @@ namespace fs = std::filesystem;
 
 namespace console_test {
 namespace {
-
-// Set before main, so this program's windows and the agents it starts never meet those of another
-// test program.
-const bool kOwnRuntimeFolder = [] {
-  static sim::testing::TempDir runtime;
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  return true;
-}();
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,18 +57,6 @@ bool ParseSetLine(const std::string& line, std::string* key, std::string* value)
   return true;
 }
 
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 gboolean EndModalRuns(gpointer) {
   for (HWND hwnd : platform::ListOwnWindows()) platform::EndModalLoop(hwnd, -9);
   return G_SOURCE_CONTINUE;
@@ -87,6 +65,12 @@ gboolean EndModalRuns(gpointer) {
 }  // namespace
 
 std::string K(const std::string& utf8) { return platform::Utf8ToCp949(utf8); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 std::string Today() {
   const time_t now = time(nullptr);
@@ -143,7 +127,7 @@ bool ConsoleShop::Open(const Json::Value& scenario, const ShopOptions& options) 
     port_ = agent_.port();
   } else {
     // A port nobody listens on now; the agent the library starts takes it.
-    port_ = FreePort();
+    port_ = velka_test::FreePort();
   }
   std::string env = "[COMMON]\r\nENV_MODE=T\r\nTLS_PORT=" + std::to_string(port_) +
                     "\r\nLOG_LEVEL=3\r\n[VELKA_POS]\r\n";
@@ -172,25 +156,11 @@ bool ConsoleShop::Open(const Json::Value& scenario, const ShopOptions& options) 
 }
 
 std::vector<Json::Value> ConsoleShop::Messages() const {
-  std::vector<Json::Value> messages;
-  std::ifstream in(Path("velka_agent_journal.jsonl"));
-  Json::CharReaderBuilder builder;
-  for (std::string line; std::getline(in, line);) {
-    Json::Value v;
-    std::string err;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (reader->parse(line.data(), line.data() + line.size(), &v, &err) &&
-        v.get("kind", "").asString() == "message")
-      messages.push_back(v);
-  }
-  return messages;
+  return velka_test::ReadJournal(Path("velka_agent_journal.jsonl"));
 }
 
 std::vector<Json::Value> ConsoleShop::MessagesOf(const std::string& cmd) const {
-  std::vector<Json::Value> out;
-  for (const Json::Value& m : Messages())
-    if (m["cmd"].asString() == cmd) out.push_back(m);
-  return out;
+  return velka_test::ReadJournal(Path("velka_agent_journal.jsonl"), cmd);
 }
 
 std::string ConsoleShop::LibraryLog() const {
@@ -225,17 +195,7 @@ void ConsoleShop::EndAgents() {
   agent_.process().Stop(500);
   // An agent the library started from this shop is a child of this program; it is ours by its
   // file, which lies in this shop's folder only.
-  const std::string mine = Path("Velka.exe");
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-    if (ec || exe.string() != mine) continue;
-    const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  velka_test::EndAgentsIn(dir());
 }
 
 GtkWidget* FindWindow(const std::string& title) {
@@ -306,6 +266,18 @@ int RunWithScript(guitest::Script& script, const std::function<int()>& body, int
   if (drain != 0) g_source_remove(drain);
   if (timed_out != nullptr) *timed_out = script.timed_out();
   return result;
+}
+
+::testing::AssertionResult RunConsole(pos::StartDialog& console, guitest::Script& script,
+                                      int timeout_ms, int expected) {
+  bool timed_out = false;
+  const int code = RunWithScript(
+      script, [&] { return console.DoModal(); }, timeout_ms, &timed_out);
+  if (timed_out) return ::testing::AssertionFailure() << "stuck at: " << script.stuck_at();
+  if (code != expected)
+    return ::testing::AssertionFailure()
+           << "the console ended with " << code << ", not " << expected;
+  return ::testing::AssertionSuccess();
 }
 
 Json::Value Scenario(const std::vector<Json::Value>& results) {

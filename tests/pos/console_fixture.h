@@ -9,6 +9,7 @@
 #ifndef VELKA_TESTS_POS_CONSOLE_FIXTURE_H_
 #define VELKA_TESTS_POS_CONSOLE_FIXTURE_H_
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <json/json.h>
 
@@ -20,6 +21,9 @@
 #include "tests/gui/gui_harness.h"
 
 class ObjDialog;
+namespace pos {
+class StartDialog;
+}  // namespace pos
 
 namespace console_test {
 
@@ -93,6 +97,14 @@ std::string ControlText(const ObjDialog& dialog, int id);
 // step fails the test instead of hanging it. Returns body's result; *timed_out tells which.
 int RunWithScript(guitest::Script& script, const std::function<int()>& body, int timeout_ms,
                   bool* timed_out);
+
+// Runs the console modally while the script goes on (see RunWithScript) and checks that every step
+// ran and the console ended with `expected`.
+::testing::AssertionResult RunConsole(pos::StartDialog& console, guitest::Script& script,
+                                      int timeout_ms, int expected);
+
+// How often `what` occurs in `text` (overlapping occurrences too).
+size_t Count(const std::string& text, const std::string& what);
 
 // A UTF-8 text of a test as CP949.
 std::string K(const std::string& utf8);

@@ -18,7 +18,7 @@ using console_test::ClickIn;
 using console_test::ConsoleShop;
 using console_test::FindWindow;
 using console_test::K;
-using console_test::RunWithScript;
+using console_test::RunConsole;
 using console_test::Scenario;
 using console_test::TypeAmount;
 
@@ -62,11 +62,7 @@ TEST(ConsolePayment, KeypadPaymentSendsEveryFieldAndLeavesTheRecords) {
         pending_seen = fs::exists(shop.Path("Velka_Approval/PENDING_TRADE.ini"));
         return true;
       });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
 
   const std::vector<Json::Value> runs = shop.MessagesOf("VelkaRun");
   ASSERT_EQ(runs.size(), 1u);
@@ -140,11 +136,7 @@ TEST(ConsolePayment, FixedAmountRules) {
         .Do("type 7000 when asked", [&] {
           if (keypad_seen) TypeAmount({"7", "000", "ok"});
         });
-    bool timed_out = false;
-    const int code = RunWithScript(
-        script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-    ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-    EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+    ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
     EXPECT_EQ(keypad_seen, c.keypad);
     const std::vector<Json::Value> runs = shop.MessagesOf("VelkaRun");
     ASSERT_EQ(runs.size(), 1u);
@@ -188,11 +180,7 @@ TEST(ConsolePayment, DeclinedPaymentsShowTheMessageAndDecideTheNextStep) {
           stayed_open = console.IsOpen();
           ClickControl(console, pos::StartDialog::IDC_CLOSE);
         });
-    bool timed_out = false;
-    const int code = RunWithScript(
-        script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-    ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-    EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+    ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
     EXPECT_EQ(popup_text, K("카드 승인 거절"));
     EXPECT_EQ(stayed_open, c.stays_open);
     EXPECT_EQ(shop.MessagesOf("VelkaRun").size(), 1u);
@@ -240,11 +228,7 @@ TEST(ConsolePayment, ASecondEndEventIsNeverTakenTwice) {
             g_list_free(windows);
           })
       .Do("answer", [&] { AnswerPopup(); });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_EQ(popups_open, 1);
   EXPECT_EQ(shop.MessagesOf("VelkaRun").size(), 1u);
   const std::string log = shop.ConsoleLog();
@@ -268,11 +252,7 @@ TEST(ConsolePayment, AnUnregisteredShopIsRegisteredFirst) {
     name = console_test::ControlText(console, pos::StartDialog::IDC_SHOP_NAME);
     ClickControl(console, pos::StartDialog::IDC_CLOSE);
   });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_EQ(shop.MessagesOf("VelkaRegisterQuery").size(), 1u);
   EXPECT_TRUE(fs::exists(shop.Path("VELKA_SHOPINFO.ini")));
   EXPECT_EQ(name, K("등록된 상점"));
@@ -286,11 +266,7 @@ TEST(ConsolePayment, AFailedRegistrationClosesTheConsole) {
   ASSERT_TRUE(shop.Open(scenario, {.shop_info = false})) << shop.error();
   pos::StartDialog console;
   guitest::Script script;
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out);
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_EQ(shop.MessagesOf("VelkaRegisterQuery").size(), 1u);
   EXPECT_FALSE(fs::exists(shop.Path("VELKA_SHOPINFO.ini")));
 }

@@ -16,7 +16,7 @@ using console_test::ClickIn;
 using console_test::ConsoleShop;
 using console_test::FindWindow;
 using console_test::K;
-using console_test::RunWithScript;
+using console_test::RunConsole;
 using console_test::Scenario;
 
 namespace {
@@ -55,11 +55,7 @@ TEST(ConsoleReport, OldOrUnknownAgentsAreRefused) {
             })
         .WaitFor("popup gone", [&] { return !console.message_popup().IsOpen(); })
         .Do("close", [&] { ClickControl(console, pos::StartDialog::IDC_CLOSE); });
-    bool timed_out = false;
-    const int code = RunWithScript(
-        script, [&] { return console.DoModal(); }, 30000, &timed_out);
-    ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-    EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+    ASSERT_TRUE(RunConsole(console, script, 30000, pos::StartDialog::kEndClosed));
     EXPECT_EQ(shown, K(c.message));
     EXPECT_EQ(shop.LibraryLog().find("NfcSendBarcode"), std::string::npos);
     EXPECT_EQ(shop.LibraryLog().find("ExcuteVelka"), std::string::npos);
@@ -80,11 +76,7 @@ TEST(ConsoleReport, ARecentAgentGetsTheMarkerAndIsStartedWhenMissing) {
         .WaitFor("the agent has the marker",
                  [&] { return !shop.MessagesOf("SendBarcode").empty(); })
         .Do("close", [&] { ClickControl(console, pos::StartDialog::IDC_CLOSE); });
-    bool timed_out = false;
-    const int code = RunWithScript(
-        script, [&] { return console.DoModal(); }, 40000, &timed_out);
-    ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-    EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+    ASSERT_TRUE(RunConsole(console, script, 40000, pos::StartDialog::kEndClosed));
     const std::vector<Json::Value> barcodes = shop.MessagesOf("SendBarcode");
     ASSERT_EQ(barcodes.size(), 1u);
     EXPECT_EQ(barcodes[0]["json"]["Barcode"].asString(), "VelkaPos->Logsend");
@@ -141,11 +133,7 @@ TEST(ConsoleButtons, HelpSalesAndContactCard) {
             })
         .WaitFor("card gone", [&] { return !console.contact_card().IsOpen(); })
         .Do("close", [&] { ClickControl(console, pos::StartDialog::IDC_CLOSE); });
-    bool timed_out = false;
-    const int code = RunWithScript(
-        script, [&] { return console.DoModal(); }, 30000, &timed_out);
-    ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-    EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+    ASSERT_TRUE(RunConsole(console, script, 30000, pos::StartDialog::kEndClosed));
     EXPECT_EQ(number, c.number);
     EXPECT_EQ(card_x, console_x + 35);
     EXPECT_EQ(card_y, console_y + 382);

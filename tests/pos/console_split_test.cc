@@ -14,7 +14,7 @@ using console_test::ClickIn;
 using console_test::ConsoleShop;
 using console_test::FindWindow;
 using console_test::K;
-using console_test::RunWithScript;
+using console_test::RunConsole;
 using console_test::Scenario;
 using console_test::TypeAmount;
 
@@ -37,12 +37,6 @@ std::function<bool()> FirstTurnKeypad(const ConsoleShop& shop) {
                std::string::npos &&
            FindWindow("AmountDialog") != nullptr;
   };
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 TEST(ConsoleSplit, ThreeTurnsEndWithTheSummary) {
@@ -84,11 +78,7 @@ TEST(ConsoleSplit, ThreeTurnsEndWithTheSummary) {
         list = console_test::ControlText(summary, PopupConfirmDialog::IDC_LIST);
         ClickIn("PopupConfirmDialog", 305, 368);
       });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_EQ(total, "30,000");
   EXPECT_EQ(turns, "3");
   EXPECT_EQ(list, "10,000 / 10,000 / 10,000");
@@ -145,18 +135,14 @@ TEST(ConsoleSplit, ADeclinedTurnIsAskedAgainWithTheSameRemainder) {
         list = console_test::ControlText(console.split_summary(), PopupConfirmDialog::IDC_LIST);
         ClickIn("PopupConfirmDialog", 305, 368);
       });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_EQ(turns, "2");
   EXPECT_EQ(list, "20,000 / 10,000");
   // The turn after the decline is turn 2 again, with 10,000 left and 20,000 before it.
   const std::string log = shop.ConsoleLog();
-  EXPECT_EQ(Count(log, K("================== [2회]msg ==================")), 2u);
-  EXPECT_EQ(Count(log, K("남음금액 : [10000]")), 2u);
-  EXPECT_EQ(Count(log, K("이전금액 : [20000]")), 2u);
+  EXPECT_EQ(console_test::Count(log, K("================== [2회]msg ==================")), 2u);
+  EXPECT_EQ(console_test::Count(log, K("남음금액 : [10000]")), 2u);
+  EXPECT_EQ(console_test::Count(log, K("이전금액 : [20000]")), 2u);
   EXPECT_EQ(shop.MessagesOf("VelkaRun").size(), 3u);
 }
 
@@ -176,11 +162,7 @@ TEST(ConsoleSplit, StoppingBeforeTheFirstTurnSendsNothing) {
       .Do("close the keypad", [&] { ClickIn("AmountDialog", 762, 38); })
       .WaitFor("stop-split question", [&] { return FindWindow("PopupConfirmDialog") != nullptr; })
       .Do("stop", [&] { ClickIn("PopupConfirmDialog", 386, 368); });
-  bool timed_out = false;
-  const int code = RunWithScript(
-      script, [&] { return console.DoModal(); }, kRunTimeoutMs, &timed_out);
-  ASSERT_FALSE(timed_out) << "stuck at: " << script.stuck_at();
-  EXPECT_EQ(code, pos::StartDialog::kEndClosed);
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
   EXPECT_TRUE(shop.MessagesOf("VelkaRun").empty());
   EXPECT_FALSE(fs::exists(shop.Path("Velka_Approval/PENDING_TRADE.ini")));
 }

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -14,8 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "common/thread/qrx_proc_man.h"
 #include "platform/msg/message_layer.h"
@@ -69,6 +68,21 @@ uint16_t FreePort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return ntohs(addr.sin_port);
+}
+
+std::vector<Json::Value> ReadJournal(const std::string& path, const std::string& cmd) {
+  std::vector<Json::Value> out;
+  std::ifstream in(path);
+  Json::CharReaderBuilder builder;
+  for (std::string line; std::getline(in, line);) {
+    Json::Value v;
+    std::string err;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (reader->parse(line.data(), line.data() + line.size(), &v, &err) &&
+        v.get("kind", "").asString() == "message" && (cmd.empty() || v["cmd"].asString() == cmd))
+      out.push_back(v);
+  }
+  return out;
 }
 
 void EndAgentsIn(const std::string& folder) {
@@ -160,33 +174,19 @@ bool Shop::Pump(const std::function<bool()>& done, int timeout_ms) {
 }
 
 bool Shop::WaitForEnd(uintptr_t end, int timeout_ms) const {
-  return Pump([&] {
-    for (const Notification& n : g_notifications)
-      if (n.dwData == end) return true;
-    return false;
-  }, timeout_ms);
+  return Pump(
+      [&] {
+        for (const Notification& n : g_notifications)
+          if (n.dwData == end) return true;
+        return false;
+      },
+      timeout_ms);
 }
 
-std::vector<Json::Value> Shop::Journal() const {
-  std::vector<Json::Value> out;
-  std::ifstream in(dir_ / "journal.jsonl");
-  Json::CharReaderBuilder builder;
-  for (std::string line; std::getline(in, line);) {
-    Json::Value v;
-    std::string err;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (reader->parse(line.data(), line.data() + line.size(), &v, &err) &&
-        v.get("kind", "").asString() == "message")
-      out.push_back(v);
-  }
-  return out;
-}
+std::vector<Json::Value> Shop::Journal() const { return ReadJournal(dir_ / "journal.jsonl"); }
 
 std::vector<Json::Value> Shop::JournalOf(const std::string& cmd) const {
-  std::vector<Json::Value> out;
-  for (const Json::Value& v : Journal())
-    if (v["cmd"].asString() == cmd) out.push_back(v);
-  return out;
+  return ReadJournal(dir_ / "journal.jsonl", cmd);
 }
 
 std::string Shop::Log() const {

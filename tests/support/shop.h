@@ -33,6 +33,10 @@ Json::Value ParseJson(const std::string& text);
 // A free TCP port on 127.0.0.1 (free at the moment of the call).
 uint16_t FreePort();
 
+// The message records of a simulated agent's journal file, in order; only those of `cmd` unless it
+// is empty.
+std::vector<Json::Value> ReadJournal(const std::string& path, const std::string& cmd = "");
+
 class Shop {
  public:
   struct Options {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/runtime_folder.h"
+
 namespace msg_test {
 
 namespace {
@@ -16,26 +18,10 @@ namespace {
 constexpr UINT kQuit = WM_USER + 78;
 constexpr char kControlClass[] = "MsgTestControl";
 
-// Plain storage: test files call UseFreshRuntimeDir from their own static initialisers, which may
-// run before this file's.
-char g_runtime_dir[64];
-
-void RemoveRuntimeDir() {
-  std::error_code ec;
-  if (g_runtime_dir[0] != '\0') std::filesystem::remove_all(g_runtime_dir, ec);
-}
-
 }  // namespace
 
-std::string UseFreshRuntimeDir() {
-  char tmpl[] = "/tmp/vmsgXXXXXX";
-  char* dir = mkdtemp(tmpl);
-  if (dir == nullptr) return "";
-  snprintf(g_runtime_dir, sizeof g_runtime_dir, "%s", dir);
-  setenv("XDG_RUNTIME_DIR", dir, 1);
-  atexit(RemoveRuntimeDir);
-  return std::string(dir) + "/velka";
-}
+// The program's own runtime folder (made before main by the shared test support).
+std::string UseFreshRuntimeDir() { return velka_test::OwnRuntimeFolder() + "/velka"; }
 
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;

@@ -13,8 +13,8 @@
 
 namespace msg_test {
 
-// Points XDG_RUNTIME_DIR at a fresh folder before the layer first looks (call it first in main or
-// in a test environment); the folder is removed at exit.
+// The layer's folder inside this program's own runtime folder (XDG_RUNTIME_DIR points at a fresh
+// folder before main; it is removed at exit).
 std::string UseFreshRuntimeDir();
 
 // Polls `cond` until it holds or `limit` passes (a bound against a hang, not a timing check).
