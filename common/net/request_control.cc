@@ -167,11 +167,13 @@ int RequestControl::SSL_Post_SendOnly(const std::string& address, const std::str
     Close();
     return 0;
   }
-  const std::string request = JsonPost(platform::Cp949ToUtf8(body));
+  const std::string utf8_body = platform::Cp949ToUtf8(body);
+  const std::string request = JsonPost(utf8_body);
   const int written = WriteAll(request);
+  // The log is CP949: the head as sent, the body as the caller gave it.
   if (!library())
     g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d] %s", written,
-                   Loggable(request).c_str());
+                   Loggable(request.substr(0, request.size() - utf8_body.size()) + body).c_str());
   Sleep(library() ? 20 : 100);
   Close();
   return 1;

@@ -237,21 +237,24 @@ TEST_F(RequestControlTest, AddressesGoOnTheWireAsWritten) {
 }
 
 // The console writes the request it posted to its log, but never the address: a webhook's path
-// carries its access token.
+// carries its access token. The server gets UTF-8; the log, like every log, holds CP949.
 TEST_F(RequestControlTest, TheConsoleLogsItsPostWithoutTheAddress) {
   Start(Json::Value());
   RequestControl console(RequestControl::Flavor::kConsole);
   console.set_trust_folder(dir_ / "trust");
-  ASSERT_EQ(console.SSL_Post_SendOnly(Https("/hooks/T/SECRET-77?key=SECRET%2B78"), "{\"a\":1}"), 1);
+  ASSERT_EQ(console.SSL_Post_SendOnly(Https("/hooks/T/SECRET-77?key=SECRET%2B78"),
+                                      velka_test::K("{\"a\":1,\"t\":\"결제\"}")),
+            1);
   ASSERT_TRUE(sim::testing::WaitUntil([&] { return !servers_.Records().empty(); }, 5000));
   EXPECT_EQ(servers_.Records()[0]["target"].asString(), "/hooks/T/SECRET-77?key=SECRET%2B78");
+  EXPECT_EQ(servers_.Records()[0]["body"].asString(), "{\"a\":1,\"t\":\"결제\"}");
   const std::string log = LogText();
   EXPECT_NE(log.find("[SSL_Request] SSL_write ret ["), std::string::npos) << log;
   EXPECT_NE(log.find("POST [address not logged] HTTP/1.0\r\nContent-Type: application/json\r\n"
                      "Host: localhost\r\n"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("{\"a\":1}"), std::string::npos) << log;
+  EXPECT_NE(log.find(velka_test::K("{\"a\":1,\"t\":\"결제\"}")), std::string::npos) << log;
   EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
 }
 
