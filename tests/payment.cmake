@@ -39,3 +39,7 @@ if(TARGET velka_ui)
   set_tests_properties(sync_popup_test PROPERTIES ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 endif()
+
+# No PIN data and no application key in any log file, in the production and the test environment.
+velka_test(log_secrets_test SOURCES integration/log_secrets_test.cc
+           LIBS velka_test_shop velka_nfc_core velka_sim_testing)

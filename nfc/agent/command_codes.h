@@ -1,5 +1,5 @@
 // The numbered agent commands: each code selects the command, its log banner, its transport and
-// how its answer is read.
+// how its answer is read. Also the numbers of the agent's events as the host program receives them.
 #ifndef VELKA_NFC_AGENT_COMMAND_CODES_H_
 #define VELKA_NFC_AGENT_COMMAND_CODES_H_
 
@@ -18,6 +18,18 @@ enum AgentCommand : int {
   kCmdSendPinData = 9,
   kCmdRegisterQuery = 10,
   kCmdSolutionStatus = 21,
+};
+
+// The event numbers added to the host's event base (ASyncEndEventID); 0 is the end of the session.
+enum AgentEvent : int {
+  kEventEnd = 0,
+  kEventCardDetect = 1,
+  kEventSelect = 2,
+  kEventSignData = 3,
+  kEventPinData = 4,
+  kEventEncPinData = 5,
+  kEventEtc = 6,
+  kEventSignPadTimeOut = 7,
 };
 
 }  // namespace nfc

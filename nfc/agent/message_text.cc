@@ -42,19 +42,4 @@ std::string UnscrambleLogText(const std::string& scrambled, unsigned char mask) 
   return out;
 }
 
-std::string MaskPinDataForLog(const std::string& json_text) {
-  // The request layout writes the member as "PinData" : "<value>".
-  static const std::string kName = "\"PinData\" : \"";
-  std::string out = json_text;
-  for (std::size_t at = out.find(kName); at != std::string::npos;
-       at = out.find(kName, at + kName.size())) {
-    std::size_t i = at + kName.size();
-    while (i < out.size() && out[i] != '"') {
-      if (out[i] == '\\' && i + 1 < out.size()) out[i++] = '*';  // an escape is one character
-      out[i++] = '*';
-    }
-  }
-  return out;
-}
-
 }  // namespace nfc

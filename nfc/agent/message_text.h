@@ -1,9 +1,12 @@
-// Helpers of the agent messages: the transaction identifier of a request, the scrambled log form
-// of an agent's answer, and the log form of a request (PIN data hidden).
+// Helpers of the agent messages: the transaction identifier of a request and the scrambled log form
+// of an agent's answer. What is scrambled is masked first, so the masking (log_mask.h) comes with
+// this header.
 #ifndef VELKA_NFC_AGENT_MESSAGE_TEXT_H_
 #define VELKA_NFC_AGENT_MESSAGE_TEXT_H_
 
 #include <string>
+
+#include "nfc/agent/log_mask.h"
 
 namespace nfc {
 
@@ -16,14 +19,11 @@ std::string MakeVelkaTRID();
 inline constexpr unsigned char kLogMask = 0x5A;
 
 // Every byte XOR `mask`, then standard Base64: answers of the production environment reach the log
-// only in this form.
+// only in this form. The scrambling is reversible by anyone who has the log, so what it covers is
+// masked (MaskPinDataForLog) before it is scrambled.
 std::string ScrambleLogText(const std::string& text, unsigned char mask = kLogMask);
 // The inverse, for support tools and tests.
 std::string UnscrambleLogText(const std::string& scrambled, unsigned char mask = kLogMask);
-
-// The request text as the log shows it: the value of every "PinData" member replaced by asterisks
-// of the same length.
-std::string MaskPinDataForLog(const std::string& json_text);
 
 }  // namespace nfc
 

@@ -7,6 +7,7 @@
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "nfc/agent/command_codes.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/agent/message_text.h"
 #include "nfc/agent/tls_client.h"
 
@@ -79,7 +80,8 @@ std::string StartProcessModel::GetModelData(int id) {
 
 bool StartProcessModel::SetModel(const std::string& text) {
   const std::string received = ReceiveText(text);
-  g_Log.WriteLog(LOG_DEBUG, "StartProcessModel::SetModel RECV_DATA : [%s]", received.c_str());
+  g_Log.WriteLog(LOG_DEBUG, "StartProcessModel::SetModel RECV_DATA : [%s]",
+                 MaskPinDataForLog(received).c_str());
   if (!JsonReadData(received)) {
     g_Log.WriteLog(LOG_WARN, "JsonReadData FAIL");
     return false;
@@ -131,7 +133,7 @@ int StartProcessModel::RequestJsonData_Velka(int code) {
       g_Log.WriteLog(LOG_WARN,
                      "[StartProcessModel::RequestJsonData_Velka] SSL_Request : TLSPort[%s] Valid "
                      "error Cnt[%d] : [%s]",
-                     TheConfig().tls_port().c_str(), attempt + 1, reply.c_str());
+                     TheConfig().tls_port().c_str(), attempt + 1, MaskPinDataForLog(reply).c_str());
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
     if (!connected) {
@@ -145,7 +147,8 @@ int StartProcessModel::RequestJsonData_Velka(int code) {
     if (!CutReplyBody(reply, &body)) return 0;
     return SetModel(body) ? 1 : 0;
   } catch (...) {
-    g_Log.WriteLog(LOG_WARN, "[SSL_Request] Unknown Exception Occured !! [%s]", reply.c_str());
+    g_Log.WriteLog(LOG_WARN, "[SSL_Request] Unknown Exception Occured !! [%s]",
+                   MaskPinDataForLog(reply).c_str());
     return 0;
   }
 }

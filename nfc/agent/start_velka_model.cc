@@ -3,6 +3,7 @@
 
 #include "common/log/simple_log.h"
 #include "nfc/agent/command_codes.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/agent/message_text.h"
 #include "nfc/exports/export_util.h"
 
@@ -22,8 +23,10 @@ std::string StartVelkaModel::GetModelData(int id) {
 bool StartVelkaModel::SetModel(const std::string& text) {
   const std::string received = ReceiveText(text);
   // The agent's answers carry payment data: outside the test environment the log keeps only
-  // their scrambled form.
-  const std::string logged = IsTestEnvironment() ? received : ScrambleLogText(received);
+  // their scrambled form. Scrambling is undone by anyone who reads the log, so PIN data is hidden
+  // first, in every environment.
+  const std::string masked = MaskPinDataForLog(received);
+  const std::string logged = IsTestEnvironment() ? masked : ScrambleLogText(masked);
   g_Log.WriteLog(LOG_DEBUG, "StartVelkaModel::SetModel RECV_DATA : [%s]", logged.c_str());
   if (!JsonReadData(received)) {
     g_Log.WriteLog(LOG_WARN, "StartVelkaModel::SetModel JsonReadData FAIL");

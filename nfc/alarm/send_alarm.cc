@@ -8,6 +8,7 @@
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "common/settings/service_settings.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/app/nfc_app.h"
 #include "nfc/exports/field_stores.h"
 #include "nfc/orchestration/start_process.h"
@@ -153,7 +154,9 @@ int CSendAlarm::SendRvxAlarm(int level, const std::string& data, const std::stri
   g_Log.WriteLog(LOG_DEBUG, "[Send Alarm] %s", message.c_str());
   const std::string body = RvxBody(level, data, message);
   g_Log.WriteLog(LOG_INFO, "%s", "----------[Alarm rvx 전문 시작]----------");
-  g_Log.WriteLog(LOG_DEBUG, "Alarm rvx DATA[%s]", body.c_str());
+  // The application key in projectName is the service's credential: it is sent, never logged.
+  g_Log.WriteLog(LOG_DEBUG, "Alarm rvx DATA[%s]",
+                 MaskJsonMemberForLog(body, "projectName").c_str());
   if (ctx_.log_service.empty())
     g_Log.WriteLog(LOG_WARN, "[Send Alarm] no log service address set, Rvx alarm not sent");
   else

@@ -1,7 +1,8 @@
 // CSendAlarm and CAlarmModel: one result-pickup alarm, sent to the messenger webhook (over TLS) and
 // to the log-collection service (plain HTTP). The addresses, the bot icon and the log service's
 // application key are settings in VELKA_SERVICE.ini; a missing one skips its message with a WARN
-// line. Webhook addresses carry access tokens and never reach the log.
+// line. Webhook addresses carry access tokens and the application key is a credential: neither
+// reaches the log.
 //
 // Thread safety: made and used on the alarm thread for one alarm.
 #ifndef VELKA_NFC_ALARM_SEND_ALARM_H_

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/log/simple_log.h"
+#include "nfc/agent/log_mask.h"
 
 namespace nfc {
 namespace {
@@ -96,7 +97,8 @@ bool CJobWorker::JobAdd(HWND hwnd, int nEvent, const std::string& EventID,
                    "[CNFCDLLApp::JobAdd] nID[%d] hwnd[%02" PRIX64
                    "] nEvent[%d] EventID[%s] data[%s] QueueCnt[%d]",
                    record.nID, static_cast<uint64_t>(record.hwnd), record.nEvent,
-                   record.EventID.c_str(), record.data.c_str(), m_JobQueue.GetCount());
+                   record.EventID.c_str(), LoggedEventData(record.nEvent, record.data).c_str(),
+                   m_JobQueue.GetCount());
     // Twenty records waiting means the host's window has stopped answering: the older ones give
     // way, so the newest (the end of the session, at the latest) is what the host gets next.
     if (m_JobQueue.GetCount() + 1 > m_JobQueue.GetCapacity()) {
@@ -192,7 +194,8 @@ bool CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
   cds.cbData = static_cast<uint32_t>(record.data.size() + 1);
   cds.lpData = const_cast<char*>(record.data.c_str());
   g_Log.WriteLog(LOG_INFO, "[CNFCDLLApp::OnSendCopyData] Send CopyData Event [%d][%d][%s] !!",
-                 static_cast<int>(cds.dwData), record.nEvent, record.data.c_str());
+                 static_cast<int>(cds.dwData), record.nEvent,
+                 LoggedEventData(record.nEvent, record.data).c_str());
   platform::SendOptions options;
   options.cancel = &m_cancel;
   LRESULT ignored = 0;

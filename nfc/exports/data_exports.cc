@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/log/simple_log.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/alarm/get_call_wait.h"
 #include "nfc/exports/export_util.h"
 #include "nfc/exports/field_stores.h"
@@ -17,10 +18,11 @@ namespace nfc {
 namespace {
 
 // The value as the log shows it: approval numbers asked for by the key "approvalNo" are masked
-// outside the test environment.
+// outside the test environment; PIN data, and the data of a PIN event, is hidden in every one.
 std::string Logged(const std::string& key, const char* value) {
   if (key == "approvalNo" && !IsTestEnvironment()) return MaskMiddle(value);
-  return value;
+  if (key == "ResEventData") return LoggedEventData(SendData().GetDataCopy("ResEvent"), value);
+  return LoggedValue(key, value);
 }
 
 // "%s%d%s": the count of the nested list `key` in element `index` of `list`.
@@ -83,7 +85,8 @@ extern "C" {
 void SetVelkaData(const char* key, const char* value) {
   std::string k = nfc::Text(key), v = nfc::Text(value);
   nfc::RecvData().SetData(k, v);
-  g_Log.WriteLog(LOG_INFO, "DLLCALL - SetVelkaData(Key[%s] value[%s])", k.c_str(), v.c_str());
+  g_Log.WriteLog(LOG_INFO, "DLLCALL - SetVelkaData(Key[%s] value[%s])", k.c_str(),
+                 nfc::LoggedValue(k, v).c_str());
 }
 
 const char* GetVelkaData(const char* key) {

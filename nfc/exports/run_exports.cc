@@ -4,6 +4,7 @@
 
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/app/nfc_app.h"
 #include "nfc/exports/export_util.h"
 #include "nfc/exports/field_stores.h"
@@ -117,7 +118,7 @@ void NfcSendPinData(const char* result, const char* pinLen, const char* pinData,
   std::string r = nfc::Text(result), l = nfc::Text(pinLen), d = nfc::Text(pinData),
               e = nfc::Text(pinEtc);
   g_Log.WriteLog(LOG_INFO, "DLLCALL - NfcSendPinData(%s,%s,%s,%s)", r.c_str(), l.c_str(),
-                 std::string(d.size(), '*').c_str(), e.c_str());
+                 nfc::LoggedValue("PinData", d).c_str(), e.c_str());
   nfc::Orchestrator().OnSendPinData(r, l, d, e);
 }
 

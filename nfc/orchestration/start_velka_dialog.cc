@@ -6,6 +6,7 @@
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "nfc/agent/command_codes.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/agent/message_text.h"
 #include "nfc/agent/obj_model.h"
 #include "nfc/agent/tls_client.h"
@@ -30,9 +31,11 @@ struct EventNumber {
   int number;
 };
 // Events forwarded to the host program, in the order they are compared.
-const EventNumber kEvents[] = {{"CardDetect", 1}, {"Select", 2},     {"SignData", 3},
-                               {"SignPadTimeOut", 7}, {"PinData", 4}, {"EncPinData", 5},
-                               {"ETC", 6}};
+const EventNumber kEvents[] = {
+    {"CardDetect", kEventCardDetect}, {"Select", kEventSelect},
+    {"SignData", kEventSignData},     {"SignPadTimeOut", kEventSignPadTimeOut},
+    {"PinData", kEventPinData},       {"EncPinData", kEventEncPinData},
+    {"ETC", kEventEtc}};
 
 std::string HandleText(HWND hwnd) {
   char buf[32];
@@ -212,7 +215,7 @@ LRESULT StartVelkaDialog::Receive_SSL_Event(WPARAM, LPARAM lparam) {
   }
   const std::string event = SendData().GetDataCopy("ResEvent");
   const std::string data = SendData().GetDataCopy("ResEventData");
-  const std::string logged = event == "PinData" ? std::string(data.size(), '*') : data;
+  const std::string logged = LoggedEventData(event, data);
   g_Log.WriteLog(LOG_INFO, "[StartVelkaDialog::Receive_SSL_Event] ResEvent[%s] ResEventData[%s]",
                  event.c_str(), logged.c_str());
   for (const EventNumber& e : kEvents) {

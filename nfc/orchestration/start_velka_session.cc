@@ -4,6 +4,7 @@
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "nfc/agent/command_codes.h"
+#include "nfc/agent/log_mask.h"
 #include "nfc/agent/start_process_model.h"
 #include "nfc/agent/tls_client.h"
 #include "nfc/app/nfc_app.h"
@@ -47,18 +48,21 @@ int StartVelkaControl::RequestJsonData_VelkaRun(HWND target_window, int code) {
   const std::string target = "https://127.0.0.1:" + TheConfig().tls_port();
   m_pModel->SetMode(code);
   const std::string text = m_pModel->GetJsonData();
+  // The request carries every field the host set, PIN data included: the agent gets it as it is,
+  // the log only hidden.
+  const std::string logged = MaskPinDataForLog(text);
   if (code == kCmdVelkaRun) {
     g_Log.WriteLog(LOG_INFO, "%s", "----------[결제 요청 전문 시작]----------");
-    g_Log.WriteLog(LOG_DEBUG, "[VELKA_RUN] Send Data : %s", text.c_str());
+    g_Log.WriteLog(LOG_DEBUG, "[VELKA_RUN] Send Data : %s", logged.c_str());
   } else {
     g_Log.WriteLog(LOG_INFO, "%s", "----------[결제 재연결 전문 시작]----------");
-    g_Log.WriteLog(LOG_DEBUG, "[VELKA_RECONN] Send Data : %s", text.c_str());
+    g_Log.WriteLog(LOG_DEBUG, "[VELKA_RECONN] Send Data : %s", logged.c_str());
   }
   char line[64];
   snprintf(line, sizeof line, "Send   hwnd : [%02llX]", static_cast<unsigned long long>(target_window));
   g_Log.WriteLog(LOG_DEBUG, "[RequestJsonData_VelkaRun] - [%s]", line);
   if (App().read_client().StartReadThread(target_window, target, text) != 1) {
-    g_Log.WriteLog(LOG_WARN, "[SSL_Request_Send] Valid error : [%s]", text.c_str());
+    g_Log.WriteLog(LOG_WARN, "[SSL_Request_Send] Valid error : [%s]", logged.c_str());
     return 0;
   }
   return 1;
@@ -71,7 +75,8 @@ int StartVelkaControl::ResponseJsonData_VelkaRun(const std::string& text) {
     m_pModel->SetMode(kCmdVelkaRun);
     return m_pModel->SetModel(body) ? 1 : 0;
   } catch (...) {
-    g_Log.WriteLog(LOG_WARN, "[ResponseJsonData_VelkaRun] Unknown Exception Occured !! [%s]", text.c_str());
+    g_Log.WriteLog(LOG_WARN, "[ResponseJsonData_VelkaRun] Unknown Exception Occured !! [%s]",
+                   MaskPinDataForLog(text).c_str());
     return 0;
   }
 }
