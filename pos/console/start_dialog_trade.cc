@@ -25,6 +25,9 @@ namespace {
 constexpr char kUserCancelled[] = "C0500";  // the customer cancelled on the agent
 constexpr char kAgentFailed[] = "C0005";
 constexpr char kCode1025[] = "C1025";
+// Events of the library after the end event's number: 4 PinData, 5 EncPinData.
+constexpr uintptr_t kEventPinData = 4;
+constexpr uintptr_t kEventEncPinData = 5;
 
 bool AutoMode() { return TheConfig().m_strAutoModeYN == "Y"; }
 
@@ -235,7 +238,11 @@ LRESULT StartDialog::OnCopyData(const COPYDATASTRUCT* cds) {
     const char* data = static_cast<const char*>(cds->lpData);
     text.assign(data, strnlen(data, cds->cbData));
   }
-  g_Log.WriteLog(LOG_INFO, "[Start_Dialog::OnCopyData] Start - %s", ForLog(text).c_str());
+  // PIN data reaches no log line: the PinData and EncPinData events show only their length.
+  const bool pin = cds->dwData == kCopyDataEnd + kEventPinData ||
+                   cds->dwData == kCopyDataEnd + kEventEncPinData;
+  g_Log.WriteLog(LOG_INFO, "[Start_Dialog::OnCopyData] Start - %s",
+                 pin ? std::string(text.size(), '*').c_str() : ForLog(text).c_str());
   if (cds->dwData != kCopyDataEnd) return 1;
   if (!m_bTradeUnderWay) {
     // A second end event, or one of a run this console did not start: taking it would show a

@@ -35,11 +35,14 @@ std::string Record(const ConsoleShop& shop, const std::string& file, const char*
 // Clicks OK of the console's message popup once it shows.
 bool AnswerPopup() { return ClickIn("PopupDialog", 260, 308); }
 
-void SendEnd(const pos::StartDialog& console, const char* method) {
-  COPYDATASTRUCT cds{pos::StartDialog::kCopyDataEnd, static_cast<uint32_t>(strlen(method) + 1),
-                     const_cast<char*>(method)};
+// Sends the console what the library sends: event `event` (0 the end) with its text.
+void SendEvent(const pos::StartDialog& console, uintptr_t event, const char* text) {
+  COPYDATASTRUCT cds{pos::StartDialog::kCopyDataEnd + event,
+                     static_cast<uint32_t>(strlen(text) + 1), const_cast<char*>(text)};
   platform::SendMessage(console.GetSafeHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
 }
+
+void SendEnd(const pos::StartDialog& console, const char* method) { SendEvent(console, 0, method); }
 
 TEST(ConsolePayment, KeypadPaymentSendsEveryFieldAndLeavesTheRecords) {
   ConsoleShop shop;
@@ -206,7 +209,13 @@ TEST(ConsolePayment, ASecondEndEventIsNeverTakenTwice) {
       // An end event while the keypad is open and nothing was handed to the library.
       .Do("press pay", [&] { ClickControl(console, pos::StartDialog::IDC_PAY); })
       .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
-      .Do("stray end event", [&] { SendEnd(console, "APPROVAL"); })
+      .Do("stray end event",
+          [&] {
+            SendEnd(console, "APPROVAL");
+            // PIN events of the agent's keypad: their data reaches no log line.
+            SendEvent(console, 4, "4321");
+            SendEvent(console, 5, "ENC-98765");
+          })
       .Do("type 1000",
           [&] {
             TypeAmount({"1", "000", "ok"});
@@ -232,11 +241,10 @@ TEST(ConsolePayment, ASecondEndEventIsNeverTakenTwice) {
   EXPECT_EQ(popups_open, 1);
   EXPECT_EQ(shop.MessagesOf("VelkaRun").size(), 1u);
   const std::string log = shop.ConsoleLog();
-  size_t ignored = 0;
-  for (size_t at = log.find("without a trade under way: ignored"); at != std::string::npos;
-       at = log.find("without a trade under way: ignored", at + 1))
-    ++ignored;
-  EXPECT_EQ(ignored, 3u);
+  EXPECT_EQ(console_test::Count(log, "without a trade under way: ignored"), 3u);
+  EXPECT_EQ(log.find("4321"), std::string::npos);
+  EXPECT_EQ(log.find("ENC-98765"), std::string::npos);
+  EXPECT_NE(log.find("[Start_Dialog::OnCopyData] Start - ****"), std::string::npos);
 }
 
 TEST(ConsolePayment, AnUnregisteredShopIsRegisteredFirst) {
