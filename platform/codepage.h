@@ -11,8 +11,9 @@
 
 namespace platform {
 
-// A byte sequence that is not valid in the source encoding becomes '?' and the conversion goes
-// on, so a damaged text never loses the rest of its content.
+// Every byte of a sequence that is not valid in the source encoding (unassigned, malformed, or cut
+// off by the end of the text) becomes one '?', and the conversion goes on right after it, so a
+// damaged text keeps every good byte around it.
 std::string Cp949ToUtf8(std::string_view cp949);
 std::string Utf8ToCp949(std::string_view utf8);
 

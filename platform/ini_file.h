@@ -79,7 +79,10 @@ IniStatus IniDeleteKey(const std::string& path, std::string_view section, std::s
 IniStatus IniDeleteSection(const std::string& path, std::string_view section);
 
 // Writes `content` to `path` through a temporary file in the same folder and a rename, so that a
-// reader or a crash sees either the old or the new file, never a part of one.
+// reader or a crash sees either the old or the new file, never a part of one. The temporary file
+// is "<file name>.tmp.XXXXXX", locked by its writer until it has its final name; each write first
+// removes from the folder such files that a killed writer left behind (of our user, unlocked and
+// at least a minute old), so kills never pile up files. A live writer's file is never touched.
 IniStatus ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace platform

@@ -2,12 +2,16 @@
 #include "common/net/request_control.h"
 
 #include <openssl/err.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "common/log/simple_log.h"
@@ -32,6 +36,38 @@ std::string Loggable(const std::string& request) {
   const std::size_t second = first == std::string::npos ? first : request.find(' ', first + 1);
   if (second == std::string::npos || second > line_end) return "(request not shown)";
   return request.substr(0, first + 1) + "[address not logged]" + request.substr(second);
+}
+
+constexpr std::string_view kContentLength = "Content-Length:";
+
+// The first line of an answer, without its line end (what the first read holds of it).
+std::string StatusLine(const std::string& answer) {
+  return answer.substr(0, std::min(answer.find("\r\n"), std::size_t{128}));
+}
+
+// "HTTP/1.x 200" and then a blank or the line end: the only answer that carries a file.
+bool StatusLineSaysOk(const std::string& answer) {
+  const std::size_t line_end = answer.find("\r\n");
+  if (line_end == std::string::npos) return false;
+  const std::string_view line(answer.data(), line_end);
+  static constexpr std::string_view kVersion = "HTTP/1.";
+  if (line.size() < kVersion.size() + 5 || line.substr(0, kVersion.size()) != kVersion)
+    return false;
+  if (!isdigit(static_cast<unsigned char>(line[kVersion.size()]))) return false;
+  const std::string_view rest = line.substr(kVersion.size() + 1);
+  return rest.substr(0, 5) == " 200 " || rest == " 200";
+}
+
+// Position of the header line named `name` (with its colon, compared without regard to case)
+// among the header lines before `header_end`, or npos.
+std::size_t FindHeader(const std::string& answer, std::size_t header_end, std::string_view name) {
+  std::size_t line = answer.find("\r\n");
+  while (line != std::string::npos && line < header_end) {
+    line += 2;
+    if (strncasecmp(answer.c_str() + line, name.data(), name.size()) == 0) return line;
+    line = answer.find("\r\n", line);
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -211,7 +247,9 @@ int RequestControl::SSL_Request(const std::string& address, const std::string& b
   return 1;
 }
 
-int RequestControl::SSL_Request_File(const std::string& address, const std::string& local_path) {
+int RequestControl::SSL_Request_File(const std::string& address, const std::string& local_path,
+                                     bool* length_announced) {
+  if (length_announced != nullptr) *length_announced = false;
   if (library()) g_Log.WriteLog(LOG_INFO, "[RequestControl::SSL_Request_File] Start !!!");
   if (SSL_Init(address, library() ? 10 : 5000) != 1) {
     Close();
@@ -222,31 +260,48 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
   const int n = SSL_read(m_pSSL, first.data(), static_cast<int>(kFileRead));
   first.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   g_Log.WriteLog(library() ? LOG_TRACE : LOG_DEBUG, "bytes : %d buf : %s", n, first.c_str());
-  if (first.find("200 OK") == std::string::npos) {
+  // The status comes from the status line alone: "200 OK" in a header or a body of an error
+  // answer is no success.
+  if (!StatusLineSaysOk(first)) {
     g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!!");
+    g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] status line [%s]",
+                   StatusLine(first).c_str());
     Close();
     return 0;
   }
-  static const std::string kLength = "Content-Length:";
+  const std::size_t header_end = first.find("\r\n\r\n");
+  // Only a header line of the header block announces the length, not the same letters in
+  // another header's value or in the body.
   long content_length = 0;
-  std::size_t start = first.find(kLength), end = std::string::npos;
+  bool announced = false;
+  std::size_t start = std::string::npos, end = std::string::npos;
   std::string length_text;
+  if (header_end != std::string::npos) start = FindHeader(first, header_end, kContentLength);
   if (start != std::string::npos) {
+    const std::size_t value = start + kContentLength.size();
     end = first.find("\r\n", start);
-    length_text = first.substr(start + kLength.size(),
-                               end == std::string::npos ? std::string::npos : end - start - kLength.size());
-    content_length = strtol(length_text.c_str(), nullptr, 10);
+    length_text = first.substr(value, end - value);
+    char* digits_end = nullptr;
+    content_length = strtol(length_text.c_str(), &digits_end, 10);
+    announced = digits_end != length_text.c_str();
   }
-  g_Log.WriteLog(LOG_INFO, library() ? "nStartPos[%d] nEndPos[%d] strLen[%s] file[%d]" : "nStartPos[%d] nEndPos[%d] strLen[%s]",
+  g_Log.WriteLog(LOG_INFO,
+                 library() ? "nStartPos[%d] nEndPos[%d] strLen[%s] file[%d]"
+                           : "nStartPos[%d] nEndPos[%d] strLen[%s]",
                  start == std::string::npos ? -1 : static_cast<int>(start),
                  end == std::string::npos ? -1 : static_cast<int>(end), length_text.c_str(),
                  static_cast<int>(content_length));
-  const std::size_t header_end = first.find("\r\n\r\n");
   if (header_end == std::string::npos) {
     g_Log.WriteLog(LOG_WARN, library() ? "비정상 자료 수신 (전체 길이 산정 오류 )!!" : "Header Length Error!!");
     Close();
     return 0;
   }
+  // Without a length the answer counts as an empty file (what the servers have always been
+  // taken to mean); the caller learns that no length was announced and decides what such a
+  // file may replace.
+  if (!announced)
+    g_Log.WriteLog(LOG_WARN,
+                   "[RequestControl::SSL_Request_File] no Content-Length announced, empty file");
   g_Log.WriteLog(LOG_INFO, "수신 길이 계산 OK [%d]  [%d]", static_cast<int>(header_end),
                  static_cast<int>(content_length));
   // Only what the server announced is taken, and no more than a file of ours can be: a server
@@ -279,7 +334,13 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
                  static_cast<int>(received.size()), static_cast<int>(content_length));
   g_Log.WriteLog(LOG_INFO, "File Create [%d]", static_cast<int>(content_length));
   // Written whole or not at all: a reader never finds half a file.
-  return platform::ReplaceFileAtomically(local_path, body) == platform::IniStatus::kOk ? 1 : 0;
+  if (platform::ReplaceFileAtomically(local_path, body) != platform::IniStatus::kOk) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] file not written [%s]",
+                   local_path.c_str());
+    return 0;
+  }
+  if (length_announced != nullptr) *length_announced = announced;
+  return 1;
 }
 
 int RequestControl::Init_No_SSL(const std::string& address) {

@@ -42,9 +42,13 @@ class RequestControl {
   // Text get; `*text` becomes the answer from its first "[COMMON]" on (else unchanged). 1 when
   // the connection was made.
   int SSL_Request_Text(const std::string& address, const std::string& body, std::string* text);
-  // Downloads one file: written (created or truncated) only when the whole announced length
-  // arrived under a "200 OK" status. 1 written, 0 failed (nothing written).
-  int SSL_Request_File(const std::string& address, const std::string& local_path);
+  // Downloads one file: written (created or truncated) only when the status line says 200 and
+  // the whole announced length arrived. An answer that announces no Content-Length is written as
+  // an empty file and counts as success; `*length_announced` (when given) tells the caller
+  // whether the length was announced, so that such a file never replaces a program. 1 written,
+  // 0 failed (nothing written).
+  int SSL_Request_File(const std::string& address, const std::string& local_path,
+                       bool* length_announced = nullptr);
   // Console: JSON post; `*text` becomes the answer's body (after the first blank line).
   int SSL_Request(const std::string& address, const std::string& body, std::string* text);
   // Plain TCP (the log service).

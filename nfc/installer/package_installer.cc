@@ -3,10 +3,12 @@
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -26,13 +28,56 @@ constexpr char kResourceFolder[] = "Velka_Resource";
 constexpr char kListFile[] = "EXE_FILE_LIST.ini";
 constexpr char kRootCert[] = "VelkaNfc-rootca.crt";
 
-std::string DateStamp() {
-  time_t now = time(nullptr);
+// The backup stamp: local date and time to the millisecond, as the console's self-update stamps
+// its backups, so two runs never want the same backup name.
+std::string BackupStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   struct tm tm {};
-  localtime_r(&now, &tm);
-  char buf[16];
-  snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  localtime_r(&seconds, &tm);
+  char buf[96];  // room for any int the format could meet
+  snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+           tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
   return buf;
+}
+
+// A backup name nobody uses yet: "<target>_<stamp>", with "_2", "_3", ... added in the rare case
+// that one of that name is there already (a backup left by a run that was killed is kept, never
+// overwritten, and never stops this run).
+std::string FreeBackupName(const std::string& target) {
+  const std::string base = target + "_" + BackupStamp();
+  std::string name = base;
+  for (int n = 2; n <= 1000; ++n) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(name, ec);
+    // A name that cannot even be looked at is left to the move, which then says why.
+    if (ec || st.type() == fs::file_type::not_found) break;
+    name = base + "_" + std::to_string(n);
+  }
+  return name;
+}
+
+bool EndsWithNoCase(const std::string& name, const char* tail) {
+  const std::size_t n = strlen(tail);
+  return name.size() > n && strcasecmp(name.c_str() + name.size() - n, tail) == 0;
+}
+
+// Size of a regular file, or -1.
+long long RegularFileSize(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+// Whether `path` is the file this code was loaded from (the running library): never replaced
+// under itself, whatever name the list gives it.
+bool IsOwnModule(const std::string& path) {
+  static const int anchor = 0;
+  const std::string own = platform::ModuleFileOf(&anchor);
+  std::error_code ec;
+  return !own.empty() && fs::equivalent(path, own, ec) && !ec;
 }
 
 // Copies `from` over `to` through a temporary file, so `to` is either the old or the new file.
@@ -50,9 +95,7 @@ bool CopyOver(const std::string& from, const std::string& to, bool program) {
   return !ec;
 }
 
-bool IsProgram(const std::string& name) {
-  return name.size() > 4 && (name.compare(name.size() - 4, 4, ".exe") == 0);
-}
+bool IsProgram(const std::string& name) { return EndsWithNoCase(name, ".exe"); }
 
 // True when the file holds a PEM certificate.
 bool IsCertificateFile(const std::string& path) {
@@ -82,6 +125,16 @@ CPackageInstaller::CPackageInstaller(int mode, std::string base_folder, std::str
 bool CPackageInstaller::IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool CPackageInstaller::IsPackageFileName(const std::string& name) {
+  if (!IsPlainFileName(name)) return false;
+  // The bridge library and the console lie beside the agent but are not of its package; the
+  // library is replaced only by the console's self-update, after it was unloaded.
+  for (const char* ours : {"VelkaNfc.dll", "VelkaPos.exe"})
+    if (strcasecmp(name.c_str(), ours) == 0) return false;
+  return EndsWithNoCase(name, ".exe") || EndsWithNoCase(name, ".dll") ||
+         EndsWithNoCase(name, ".crt");
 }
 
 std::string CPackageInstaller::ResourcePath(const std::string& name) const {
@@ -114,6 +167,19 @@ void CPackageInstaller::StopAgent() {
   StartProcess& sp = App().start_process();
   sp.KillProcess("VelkaNFC");
   sp.KillProcess("Velka.exe", 100);
+}
+
+bool CPackageInstaller::Fetch(const std::string& address, const std::string& name) {
+  const std::string path = ResourcePath(name);
+  bool announced = false;
+  if (m_request.SSL_Request_File(address, path, &announced) != 1) return false;
+  // An answer without its length, or with none at all, is no program: it never replaces one.
+  if (announced && RegularFileSize(path) > 0) return true;
+  g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] %s, not usable", name.c_str(),
+                 announced ? "empty file" : "length not announced");
+  std::error_code ec;
+  fs::remove(path, ec);
+  return false;
 }
 
 int CPackageInstaller::DownFileList() {
@@ -150,6 +216,11 @@ int CPackageInstaller::DownLoad() {
       g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] not a plain file name, skipped", name.c_str());
       continue;
     }
+    if (!IsPackageFileName(name)) {
+      g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] not a file of the agent package, skipped",
+                     name.c_str());
+      continue;
+    }
     m_fileNames.push_back(name);
     std::string address = m_bPrimaryServer ? DownloadAddress(name) : FallbackAddress(name);
     g_Log.WriteLog(LOG_TRACE,
@@ -157,12 +228,12 @@ int CPackageInstaller::DownLoad() {
                                     : "[DownLoad] START(QRX)!! process [%s] ServerFile [%s]",
                    name.c_str(), address.c_str());
     Progress("패키지 설치 다운로드[" + name + "]");
-    if (m_request.SSL_Request_File(address, ResourcePath(name)) != 1) {
+    if (!Fetch(address, name)) {
       m_bPrimaryServer = false;
       address = FallbackAddress(name);
       g_Log.WriteLog(LOG_TRACE, "[DownLoad] START(Retry)!! process [%s] ServerFile [%s]", name.c_str(),
                      address.c_str());
-      if (m_request.SSL_Request_File(address, ResourcePath(name)) != 1) {
+      if (!Fetch(address, name)) {
         g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] Down Error", name.c_str());
         return 0;
       }
@@ -182,7 +253,7 @@ int CPackageInstaller::UpdateDownLoad() {
     g_Log.WriteLog(LOG_TRACE, "[UpdateDownLoad] START!! process [%s] ServerFile [%s]", name, address.c_str());
     ++m_nPos;
     Progress(std::string("다운로드[") + name + "]");
-    if (m_request.SSL_Request_File(address, ResourcePath(name)) == 1) {
+    if (Fetch(address, name)) {
       g_Log.WriteLog(LOG_TRACE, "[DownLoad] [%s] Down Success", name);
       CopyDownFile(name);
     } else {
@@ -194,29 +265,35 @@ int CPackageInstaller::UpdateDownLoad() {
 
 bool CPackageInstaller::CopyDownFile(const std::string& name) {
   g_Log.WriteLog(LOG_DEBUG, "[CopyDownFile] [%s] ", name.c_str());
-  if (!IsPlainFileName(name)) return false;
   const std::string source = ResourcePath(name), target = BasePath(name);
-  const std::string backup = target + "_" + DateStamp();
+  if (!IsPackageFileName(name) || IsOwnModule(target)) {
+    g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] not a file of the agent package, kept",
+                   target.c_str());
+    return false;
+  }
+  // Only a downloaded file with content ever takes the installed one's place.
+  if (RegularFileSize(source) <= 0) {
+    g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] missing or empty, [%s] kept", source.c_str(),
+                   target.c_str());
+    return false;
+  }
+  std::string backup;
   std::error_code ec;
   if (platform::FileExists(target)) {
+    backup = FreeBackupName(target);
     g_Log.WriteLog(LOG_DEBUG, "[RenameFile] [%s] -> [%s] ", target.c_str(), backup.c_str());
-    // An earlier backup of today is never overwritten: this file keeps its installed version.
-    if (fs::exists(backup, ec)) throw std::runtime_error("backup exists: " + backup);
     fs::rename(target, backup, ec);
     if (ec) throw std::runtime_error("cannot move " + target + ": " + ec.message());
   }
-  bool copied = false;
-  if (platform::FileExists(source)) {
-    copied = CopyOver(source, target, IsProgram(name));
-    g_Log.WriteLog(LOG_DEBUG, "[CopyDownFile] [%s] -> [%s] %s !!", source.c_str(), target.c_str(),
-                   copied ? "SUCC" : "FAIL");
-    const bool removed = fs::remove(source, ec);
-    g_Log.WriteLog(LOG_DEBUG, "[DeleteFile] [%s] %s !!", source.c_str(), removed ? "SUCC" : "FAIL");
-  }
-  if (fs::exists(backup, ec)) {
+  const bool copied = CopyOver(source, target, IsProgram(name));
+  g_Log.WriteLog(LOG_DEBUG, "[CopyDownFile] [%s] -> [%s] %s !!", source.c_str(), target.c_str(),
+                 copied ? "SUCC" : "FAIL");
+  const bool removed = fs::remove(source, ec);
+  g_Log.WriteLog(LOG_DEBUG, "[DeleteFile] [%s] %s !!", source.c_str(), removed ? "SUCC" : "FAIL");
+  if (!backup.empty()) {
     if (copied) {
-      const bool removed = fs::remove(backup, ec);
-      g_Log.WriteLog(LOG_DEBUG, "[DeleteFile] [%s] %s !!", backup.c_str(), removed ? "SUCC" : "FAIL");
+      const bool gone = fs::remove(backup, ec);
+      g_Log.WriteLog(LOG_DEBUG, "[DeleteFile] [%s] %s !!", backup.c_str(), gone ? "SUCC" : "FAIL");
     } else {
       // The installed file must never be left missing: the old one goes back to its name.
       fs::rename(backup, target, ec);

@@ -5,9 +5,12 @@
 // installs the package's root certificate into the trust folder. The updater mode fetches only the
 // missing updater files.
 //
-// A downloaded file replaces an installed program only when it came whole (its announced length)
-// over HTTPS from a server whose certificate and name verified. Names from the list must be plain
-// file names; any other is skipped and logged.
+// A downloaded file replaces an installed program only when it came whole, with its announced
+// length and some content, over HTTPS from a server whose certificate and name verified. Names
+// from the list must be plain file names of the agent package (IsPackageFileName); any other is
+// skipped and logged, so the list can never replace the bridge library or a settings file.
+// Replaced files get a backup named to the millisecond; an old backup (from a run that was
+// killed) is kept and never stops an update.
 //
 // The work runs on whatever thread calls Run (the installer window's download thread, or the
 // caller itself in a host without a display); progress goes to the events sink.
@@ -54,6 +57,12 @@ class CPackageInstaller {
 
   // A name from the list that may become a path: plain, inside its folder.
   static bool IsPlainFileName(const std::string& name);
+  // A name the installer may replace in the base folder: a file of the agent package. The
+  // package brings programs and libraries (".exe", ".dll") and its root certificate (".crt");
+  // the bridge library "VelkaNfc.dll" (the running library) and the console "VelkaPos.exe" lie
+  // beside them but are not of the package, and settings, records, lists and logs (".ini" and
+  // every other kind) never come with it. Names compare without regard to case.
+  static bool IsPackageFileName(const std::string& name);
 
   std::string DownloadAddress(const std::string& file) const;
   std::string FallbackAddress(const std::string& file) const;
@@ -62,6 +71,9 @@ class CPackageInstaller {
  private:
   std::string ResourcePath(const std::string& name) const;
   std::string BasePath(const std::string& name) const;
+  // Downloads one file into "Velka_Resource"; true only for a file that arrived whole with its
+  // announced length and is not empty (anything else is removed again).
+  bool Fetch(const std::string& address, const std::string& name);
   void Progress(const std::string& text);
   void StopAgent();
   void InstallRootCertificate();

@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -131,10 +133,29 @@ void WriteHttpAnswer(Connection* conn, const HttpAnswer& a, int timeout_ms) {
   std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + a.reason + "\r\n";
   head += "Server: velka-sim\r\n";
   head += "Content-Type: " + a.content_type + "\r\n";
-  if (a.content_length) head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+  if (a.chunked) {
+    head += "Transfer-Encoding: chunked\r\n";
+  } else if (a.content_length) {
+    head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+  }
+  for (const std::string& line : a.extra_headers) head += line + "\r\n";
   if (a.header_padding > 0) head += "X-Velka-Padding: " + std::string(a.header_padding, 'p') + "\r\n";
   head += "Connection: close\r\n\r\n";
   std::string body = a.body;
+  if (a.chunked) {
+    // Pieces of at most 4096 bytes, each with its length in hexadecimal, then the empty last one.
+    std::string coded;
+    char size[32];
+    for (size_t at = 0; at < body.size(); at += 4096) {
+      const size_t piece = std::min<size_t>(4096, body.size() - at);
+      std::snprintf(size, sizeof size, "%zx\r\n", piece);
+      coded += size;
+      coded.append(body, at, piece);
+      coded += "\r\n";
+    }
+    coded += "0\r\n\r\n";
+    body = std::move(coded);
+  }
   if (a.cut_body_at >= 0 && static_cast<size_t>(a.cut_body_at) < body.size()) {
     body.resize(static_cast<size_t>(a.cut_body_at));
   }

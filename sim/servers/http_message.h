@@ -1,6 +1,7 @@
 // HTTP/1.x as the simulated servers speak it: reading one request (header block and a body of
 // Content-Length bytes) with limits, and writing one answer, with the deliberate faults the
-// tests ask for (no Content-Length, a body cut short, an oversized header, a slow start).
+// tests ask for (no Content-Length, a chunked body, extra header lines, a body cut short, an
+// oversized header, a slow start).
 //
 // Thread safety: free functions; safe for concurrent use.
 #ifndef VELKA_SIM_SERVERS_HTTP_MESSAGE_H_
@@ -47,6 +48,8 @@ struct HttpAnswer {
   size_t header_padding = 0;   // > 0: an extra header line of this many bytes
   int delay_ms = 0;            // wait before the first byte
   bool close_silently = false; // write nothing at all
+  bool chunked = false;        // body in chunked transfer coding, no Content-Length
+  std::vector<std::string> extra_headers;  // whole header lines ("Name: value"), in order
 };
 
 // Writes the answer (status line, headers with "Connection: close", body) honouring its faults.

@@ -172,6 +172,10 @@ void Router::ApplyFault(const std::string& server, const HttpRequest& request,
                              f.get("reason", "Internal Server Error").asCString());
     } else if (kind == "no_content_length") {
       answer->content_length = false;
+    } else if (kind == "chunked") {
+      answer->chunked = true;
+    } else if (kind == "headers") {
+      // Only the header lines below.
     } else if (kind == "cut") {
       long half = static_cast<long>(answer->body.size() / 2);
       answer->cut_body_at = f.get("bytes", static_cast<Json::Int64>(half)).asInt64();
@@ -186,6 +190,9 @@ void Router::ApplyFault(const std::string& server, const HttpRequest& request,
       fault->clear();
       continue;
     }
+    // Any fault may add header lines to its answer ("headers": a list of "Name: value" texts),
+    // such as a status-like text in a header of an error answer.
+    for (const Json::Value& line : f["headers"]) answer->extra_headers.push_back(line.asString());
     return;
   }
 }

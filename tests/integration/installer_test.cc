@@ -1,9 +1,12 @@
 // A shop folder without the agent repairs itself from the download server (or the fallback
 // server), with backups and the package's root certificate, and a failed download leaves the
 // folder as it was. Against the simulated servers and agent, through the library.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "nfc/installer/package_installer.h"
@@ -14,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 const char kList[] =
     "[COMMON]\r\nPROCESS_COUNT=6\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
     "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n"
@@ -23,7 +25,7 @@ const char kList[] =
 class Installer : public ::testing::Test {
  protected:
   // The package on the servers; `faults` switch their misbehaviour on.
-  void StartServers(const Json::Value& faults) {
+  void StartServers(const Json::Value& faults, const std::string& list = kList) {
     const std::string certs = sim::testing::CertFolder();
     fs::copy_file(VELKA_OUT_DIR "/Velka.exe", files_ / "Velka.exe");
     velka_test::WriteFile(files_ / "VelkaUpdate.exe", "updater v2");
@@ -31,7 +33,7 @@ class Installer : public ::testing::Test {
     fs::copy_file(certs + "/VelkaNfc-rootca.crt", files_ / "VelkaNfc-rootca.crt");
     velka_test::WriteFile(files_ / "certutil_.exe", "tool");
     velka_test::WriteFile(files_ / "certadm.dll", "tool");
-    velka_test::WriteFile(files_ / "EXE_FILE_LIST.ini", kList);
+    velka_test::WriteFile(files_ / "EXE_FILE_LIST.ini", list);
     Json::Value config;
     config["faults"] = faults;
     ASSERT_TRUE(servers_.Start(work_.path(), files_.path(), config));
@@ -115,6 +117,129 @@ TEST_F(Installer, ADownloadThatFailsTwiceLeavesTheFolderAsItWas) {
   for (const auto& e : fs::directory_iterator(dir + "/Velka_Resource"))
     EXPECT_EQ(e.path().filename().string(), "EXE_FILE_LIST.ini") << "downloads removed";
   EXPECT_STREQ(shop_->Get("GetResCd"), "C0004") << "the agent still cannot start";
+}
+
+// The list may name only the agent package's files: the running library and the settings beside
+// it are never downloaded nor replaced, whatever the list says; the package's files still come.
+TEST_F(Installer, AListNamingFilesOutsideThePackageReplacesNone) {
+  const std::string list = std::string(kList).replace(std::string(kList).find("PROCESS_COUNT=6"),
+                                                      15, "PROCESS_COUNT=9") +
+                           "PROCESS_LIST_7=VelkaNfc.dll\r\nPROCESS_LIST_8=VELKA_ENV.ini\r\n"
+                           "PROCESS_LIST_9=VelkaPos.exe\r\n";
+  StartServers(Json::Value(Json::arrayValue), list);
+  velka_test::WriteFile(files_ / "VelkaNfc.dll", "not the library");
+  velka_test::WriteFile(files_ / "VELKA_ENV.ini", "[COMMON]\r\nENV_MODE=R\r\nTLS_PORT=1\r\n");
+  velka_test::WriteFile(files_ / "VelkaPos.exe", "not the console");
+  OpenShop();
+  const std::string dir = shop_->dir();
+  const std::string library = velka_test::ReadFile(dir + "/VelkaNfc.dll");
+  const std::string env = velka_test::ReadFile(dir + "/VELKA_ENV.ini");
+  Pay();
+  EXPECT_STREQ(shop_->Get("GetResCd"), "0") << shop_->Log();
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfc.dll"), library);
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VELKA_ENV.ini"), env);
+  EXPECT_FALSE(fs::exists(dir + "/VelkaPos.exe"));
+  EXPECT_TRUE(fs::exists(dir + "/Velka.exe"));
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfcLib.dll"), "library v2");
+  for (const std::string& path : Paths("https"))
+    for (const char* name : {"VelkaNfc.dll", "VELKA_ENV.ini", "VelkaPos.exe"})
+      EXPECT_EQ(path.find(name), std::string::npos) << path << " was fetched";
+  EXPECT_NE(shop_->Log().find("[DownLoad] [VelkaNfc.dll] not a file of the agent package, skipped"),
+            std::string::npos);
+}
+
+// An answer that does not announce its length (chunked, or no length at all) or that is empty
+// never takes a program's place: the run fails as for a failed download and the folder stays as
+// it was.
+TEST_F(Installer, AnswersWithoutTheirLengthOrContentReplaceNothing) {
+  struct Case {
+    const char* what;
+    const char* fault;  // "" for an empty file on the servers
+  } cases[] = {{"chunked", "chunked"}, {"no length", "no_content_length"}, {"empty", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    velka_test::TempDir work, files;
+    sim::testing::ServersProcess servers;
+    Json::Value faults(Json::arrayValue);
+    if (*c.fault != '\0') {
+      faults[0]["kind"] = c.fault;
+      faults[0]["match"] = "VelkaNfcLib.dll";
+    }
+    const std::string certs = sim::testing::CertFolder();
+    fs::copy_file(certs + "/VelkaNfc-rootca.crt", files / "VelkaNfc-rootca.crt");
+    velka_test::WriteFile(files / "VelkaUpdate.exe", "updater v2");
+    velka_test::WriteFile(files / "VelkaNfcLib.dll", *c.fault != '\0' ? "library v2" : "");
+    Json::Value config;
+    config["faults"] = faults;
+    ASSERT_TRUE(servers.Start(work.path(), files.path(), config));
+    // The updater mode runs here, in the test, against the shop-like folder `base`.
+    velka_test::TempDir base;
+    fs::create_directories(base / "trust");
+    fs::copy_file(certs + "/VelkaNfc-rootca.crt", base / "trust/servers-root.crt");
+    const std::string server =
+        "https://localhost:" + std::to_string(servers.https_port()) + "/velka/offline/pos";
+    nfc::CPackageInstaller updater(nfc::CPackageInstaller::kUpdater, base.path(), "T", server, "",
+                                   nullptr);
+    updater.Run();
+    EXPECT_EQ(velka_test::ReadFile(base / "VelkaUpdate.exe"), "updater v2");
+    EXPECT_FALSE(fs::exists(base / "VelkaNfcLib.dll")) << "no empty library installed";
+    EXPECT_FALSE(fs::exists(base / "Velka_Resource/VelkaNfcLib.dll"));
+    // An installed library is never replaced by such an answer either.
+    velka_test::WriteFile(base / "VelkaNfcLib.dll", "library v1");
+    velka_test::WriteFile(base / "Velka_Resource/VelkaNfcLib.dll", "");
+    EXPECT_FALSE(updater.CopyDownFile("VelkaNfcLib.dll"));
+    EXPECT_EQ(velka_test::ReadFile(base / "VelkaNfcLib.dll"), "library v1");
+  }
+}
+
+// A run killed half-way leaves its backups behind (earlier versions named them by the day) and
+// temporary download files; the next run installs all the same, keeps those backups, and clears
+// the stale temporary files.
+TEST_F(Installer, AKilledRunDoesNotStopTheNextOne) {
+  StartServers(Json::Value(Json::arrayValue));
+  OpenShop();
+  const std::string dir = shop_->dir();
+  char day[16];
+  const time_t now = time(nullptr);
+  struct tm tm {};
+  localtime_r(&now, &tm);
+  strftime(day, sizeof day, "%Y%m%d", &tm);
+  // Killed after moving Velka.exe aside and before copying the new one in.
+  velka_test::WriteFile(dir + "/Velka.exe_" + day, "agent v1");
+  velka_test::WriteFile(dir + "/VelkaUpdate.exe", "updater v1");
+  velka_test::WriteFile(dir + "/VelkaUpdate.exe_" + day, "updater v0");
+  fs::create_directories(dir + "/Velka_Resource");
+  const std::string stale = dir + "/Velka_Resource/VelkaUpdate.exe.tmp.Kill01";
+  velka_test::WriteFile(stale, "half a download");
+  const struct timespec old[2] = {{now - 600, 0}, {now - 600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
+  Pay();
+  EXPECT_STREQ(shop_->Get("GetResCd"), "0") << shop_->Log();
+  EXPECT_TRUE(fs::exists(dir + "/Velka.exe"));
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), "updater v2");
+  EXPECT_EQ(velka_test::ReadFile(dir + "/Velka.exe_" + day), "agent v1") << "kept";
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe_" + day), "updater v0") << "kept";
+  std::vector<std::string> backups;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".exe_") != std::string::npos || name.find(".dll_") != std::string::npos)
+      backups.push_back(name);
+  }
+  EXPECT_EQ(backups.size(), 2u) << "this run's backups are gone after good copies";
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(shop_->Log().find("Exception Error Msg"), std::string::npos) << shop_->Log();
+}
+
+TEST(InstallerNames, OnlyTheAgentPackagesFilesAreReplaced) {
+  for (const char* name :
+       {"Velka.exe", "VELKA.EXE", "VelkaUpdate.exe", "VelkaNfcLib.dll", "VelkaLogMgr.exe",
+        "VelkaNfc-rootca.crt", "certutil_.exe", "certadm.dll"})
+    EXPECT_TRUE(nfc::CPackageInstaller::IsPackageFileName(name)) << name;
+  for (const char* name :
+       {"VelkaNfc.dll", "velkanfc.DLL", "VelkaPos.exe", "VELKA_ENV.ini", "VELKA_SHOPINFO.ini",
+        "VELKA_SERVICE.ini", "EXE_FILE_LIST.ini", "UPDATE_DATE.ini", "libVelkaNfc.so",
+        "libVelkaMsg.so", "Velka.exe_20250101", "Velka", ".exe", "../Velka.exe", "trust", "Log"})
+    EXPECT_FALSE(nfc::CPackageInstaller::IsPackageFileName(name)) << name;
 }
 
 TEST(InstallerNames, OnlyPlainFileNamesBecomePaths) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "common/log/simple_log.h"
 #include "common/net/service_address.h"
@@ -19,6 +20,14 @@ using velka_test::ReadFile;
 using velka_test::WriteFile;
 
 namespace {
+
+Json::Value Parse(const std::string& text) {
+  Json::Value v;
+  std::string error;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &v, &error)) << error << text;
+  return v;
+}
 
 class RequestControlTest : public ::testing::Test {
  protected:
@@ -118,39 +127,71 @@ TEST_F(RequestControlTest, DownloadsAFileWhole) {
             "Connection:Keep-Alive\r\n\r\n");
 }
 
+// Only the status line decides: an error answer with "200 OK" in a header, in its reason or in
+// its body is an error all the same.
 TEST_F(RequestControlTest, DownloadFailuresWriteNothing) {
   struct Case {
-    const char* kind;
+    const char* name;
+    const char* fault;  // the fault's JSON, applied to addresses containing "/<name>/"
     const char* log;
-  } cases[] = {{"404", "SSL_read Rcv Error!!"},
-               {"big_header", "비정상 자료 수신 (전체 길이 산정 오류 )!!"},
-               {"cut", "SSL_read Rcv Error!!"}};
+  } cases[] = {
+      {"404", R"({"kind":"404"})", "SSL_read Rcv Error!!"},
+      {"404_ok_header", R"({"kind":"404","headers":["X-Upstream: HTTP/1.1 200 OK"]})",
+       "SSL_read Rcv Error!!"},
+      {"500_ok_reason", R"({"kind":"status","status":500,"reason":"200 OK"})",
+       "SSL_read Rcv Error!!"},
+      {"2000", R"({"kind":"status","status":2000,"reason":"OK"})", "SSL_read Rcv Error!!"},
+      {"big_header", R"({"kind":"big_header"})", "비정상 자료 수신 (전체 길이 산정 오류 )!!"},
+      {"cut", R"({"kind":"cut"})", "SSL_read Rcv Error!!"},
+  };
   Json::Value config;
   for (const Case& c : cases) {
-    Json::Value f;
-    f["kind"] = c.kind;
-    f["match"] = std::string("/") + c.kind + "/";
+    Json::Value f = Parse(c.fault);
+    f["match"] = std::string("/") + c.name + "/";
     config["faults"].append(f);
   }
   Start(config);
   for (const Case& c : cases) {
     WriteFile(dir_ / "keep.exe", "the working program");
-    EXPECT_EQ(rc_.SSL_Request_File(Https(std::string("/") + c.kind + "/Velka.exe"), dir_ / "keep.exe"), 0)
-        << c.kind;
-    EXPECT_EQ(ReadFile(dir_ / "keep.exe"), "the working program") << c.kind;
-    EXPECT_NE(LogText().find(velka_test::K(c.log)), std::string::npos) << c.kind;
+    bool announced = true;
+    EXPECT_EQ(rc_.SSL_Request_File(Https(std::string("/") + c.name + "/Velka.exe"),
+                                   dir_ / "keep.exe", &announced),
+              0)
+        << c.name;
+    EXPECT_FALSE(announced) << c.name;
+    EXPECT_EQ(ReadFile(dir_ / "keep.exe"), "the working program") << c.name;
+    EXPECT_NE(LogText().find(velka_test::K(c.log)), std::string::npos) << c.name;
   }
+  EXPECT_NE(LogText().find("status line [HTTP/1.1 404 Not Found]"), std::string::npos);
 }
 
-TEST_F(RequestControlTest, NoContentLengthGivesAnEmptyFile) {
-  Json::Value config;
-  Json::Value f;
-  f["kind"] = "no_content_length";
-  config["faults"].append(f);
+// An answer that announces no length is an empty file and a success, and the caller learns that
+// no length was announced: a chunked answer, one without any length, and one whose only
+// "Content-Length" is part of another header. A length header is found whatever its letter case.
+TEST_F(RequestControlTest, AnAnswerWithoutItsLengthGivesAnEmptyFileAndSaysSo) {
+  Json::Value config = Parse(R"({"faults":[
+      {"kind":"no_content_length","match":"/none/"},
+      {"kind":"chunked","match":"/chunked/"},
+      {"kind":"no_content_length","match":"/other/","headers":["X-Original-Content-Length: 5"]},
+      {"kind":"no_content_length","match":"/lower/","headers":["content-length: 5"]}]})");
   Start(config);
-  WriteFile(dir_ / "out.bin", "old");
-  EXPECT_EQ(rc_.SSL_Request_File(Https("/x/Velka.exe"), dir_ / "out.bin"), 1);
-  EXPECT_EQ(ReadFile(dir_ / "out.bin"), "");
+  WriteFile(dir_ / "files/small.bin", "hello");
+  for (const char* path : {"/none/Velka.exe", "/chunked/Velka.exe", "/other/small.bin"}) {
+    WriteFile(dir_ / "out.bin", "old");
+    bool announced = true;
+    EXPECT_EQ(rc_.SSL_Request_File(Https(path), dir_ / "out.bin", &announced), 1) << path;
+    EXPECT_EQ(ReadFile(dir_ / "out.bin"), "") << path;
+    EXPECT_FALSE(announced) << path;
+  }
+  EXPECT_NE(LogText().find("no Content-Length announced"), std::string::npos);
+  bool announced = false;
+  ASSERT_EQ(rc_.SSL_Request_File(Https("/lower/small.bin"), dir_ / "out.bin", &announced), 1);
+  EXPECT_EQ(ReadFile(dir_ / "out.bin"), "hello");
+  EXPECT_TRUE(announced);
+  announced = false;
+  ASSERT_EQ(rc_.SSL_Request_File(Https("/x/Velka.exe"), dir_ / "out.bin", &announced), 1);
+  EXPECT_EQ(ReadFile(dir_ / "out.bin"), big_);
+  EXPECT_TRUE(announced);
 }
 
 TEST_F(RequestControlTest, TextAnswerFromItsCommonSection) {

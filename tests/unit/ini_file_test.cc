@@ -1,14 +1,18 @@
 // The INI rules the settings files, the approval records and the update lists rely on.
 #include "platform/ini_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <set>
 
 #include "tests/support/temp_dir.h"
 
@@ -142,6 +146,108 @@ TEST(IniWrite, InterruptedWriteLeavesTheOldFileWhole) {
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
   EXPECT_EQ(entries, 1) << "no temporary file left behind";
+}
+
+// Temporary files that killed writers left behind are removed by a later write to the folder:
+// only files of the exact "<name>.tmp.XXXXXX" naming, regular, at least a minute old and locked
+// by no live writer. Anything else of a similar name, and a live writer's file, stays.
+TEST(IniWrite, LaterWritesRemoveWhatKilledWritersLeft) {
+  TempDir dir;
+  const std::string path = dir / "VELKA_ENV.ini";
+  const std::string original = "[COMMON]\r\nTLS_PORT=32411\r\n";
+  WriteFile(path, original);
+  namespace fs = std::filesystem;
+  auto entries = [&] {
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    return names;
+  };
+  auto age = [&](const std::string& name) {  // as if written ten minutes ago
+    const struct timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+
+  // A writer killed in the middle of its write (the file-size limit's signal ends it).
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    struct rlimit no_core = {0, 0}, small = {16, 16};
+    setrlimit(RLIMIT_CORE, &no_core);
+    setrlimit(RLIMIT_FSIZE, &small);
+    IniWrite(path, "COMMON", "LONG", std::string(4096, 'y'));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(ReadFile(path), original);
+  std::string killed;
+  for (const std::string& name : entries())
+    if (name != "VELKA_ENV.ini") killed = name;
+  ASSERT_EQ(killed.rfind("VELKA_ENV.ini.tmp.", 0), 0u) << killed;
+  age(killed);
+
+  // Left by writers that are gone: removed.
+  for (const char* name : {"VELKA_ENV.ini.tmp.Ab12Cd", "VELKA_RESULT.ini.tmp.zz99YY"}) {
+    WriteFile(dir / name, "half");
+    age(name);
+  }
+  // Not ours, or not to be touched, though old.
+  const std::set<std::string> foreign = {"VELKA_ENV.ini.tmp.AB12C",
+                                         "VELKA_ENV.ini.tmp.AB12CDE",
+                                         "VELKA_ENV.ini.tmp.AB-2CD",
+                                         "VELKA_ENV.ini.tmp.AB12CD.bak",
+                                         ".tmp.AB12CD",
+                                         "notes.tmp",
+                                         "link.ini.tmp.Link01",
+                                         "fifo.ini.tmp.Fifo01",
+                                         "dir.ini.tmp.Dir001"};
+  for (const std::string& name : foreign) {
+    if (name == "link.ini.tmp.Link01") {
+      ASSERT_EQ(symlink((dir / "VELKA_ENV.ini").c_str(), (dir / name).c_str()), 0);
+    } else if (name == "fifo.ini.tmp.Fifo01") {
+      ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
+    } else if (name == "dir.ini.tmp.Dir001") {
+      fs::create_directory(dir / name);
+    } else {
+      WriteFile(dir / name, "keep");
+    }
+    age(name);
+  }
+  // Fresh: its writer may have made it this moment.
+  WriteFile(dir / "VELKA_ENV.ini.tmp.Fresh1", "fresh");
+  // Old but locked: its writer lives (stuck, but alive).
+  WriteFile(dir / "VELKA_ENV.ini.tmp.Held01", "held");
+  age("VELKA_ENV.ini.tmp.Held01");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    int fd = open((dir / "VELKA_ENV.ini.tmp.Held01").c_str(), O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!write(ready[1], "x", 1);
+    for (;;) pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+
+  ASSERT_EQ(IniWrite(path, "COMMON", "ENV_MODE", "R"), IniStatus::kOk);
+  std::set<std::string> expected = foreign;
+  expected.insert({"VELKA_ENV.ini", "VELKA_ENV.ini.tmp.Fresh1", "VELKA_ENV.ini.tmp.Held01"});
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(ReadFile(path), original + "ENV_MODE=R\r\n");
+  EXPECT_EQ(ReadFile(dir / "link.ini.tmp.Link01"), original + "ENV_MODE=R\r\n")
+      << "link's target kept";
+
+  // Its writer gone, the held file goes with the next write.
+  kill(holder, SIGKILL);
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  ASSERT_EQ(IniWrite(path, "COMMON", "ENV_MODE", "T"), IniStatus::kOk);
+  expected.erase("VELKA_ENV.ini.tmp.Held01");
+  EXPECT_EQ(entries(), expected);
 }
 
 }  // namespace
