@@ -43,7 +43,19 @@ bool Download(const std::string& program_folder, const std::string& server,
   address += file;
   velka::RequestControl request(velka::RequestControl::Flavor::kConsole);
   request.set_trust_folder(program_folder + "/trust");
-  return request.SSL_Request_File(address, folder + "/" + file) == 1;
+  const std::string path = folder + "/" + file;
+  bool announced = false;
+  if (request.SSL_Request_File(address, path, &announced) != 1) return false;
+  // A sound is fetched only while it is missing: an empty or unannounced answer would leave a
+  // silent file for good, so it is removed and the next opening tries again.
+  std::error_code ec;
+  if (!announced || std::filesystem::file_size(path, ec) == 0 || ec) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s : answer without its length or empty, not kept",
+                   file);
+    std::filesystem::remove(path, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

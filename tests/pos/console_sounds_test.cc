@@ -77,10 +77,14 @@ TEST_F(SoundsTest, AFailedFirstDownloadEndsTheOperation) {
   EXPECT_NE(LogText().find("[VELKA POS] Error : Succ Wave file download error"), std::string::npos);
 }
 
-TEST_F(SoundsTest, ACutDownloadLeavesNoFile) {
+// A cut answer, or one whose length was never announced, leaves no file: a sound is fetched only
+// while it is missing, so a short or empty one would stay for good.
+class SoundsBadAnswerTest : public SoundsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundsBadAnswerTest, LeavesNoFile) {
   Json::Value config;
   config["faults"][0]["match"] = "fail.wav";
-  config["faults"][0]["kind"] = "cut";
+  config["faults"][0]["kind"] = GetParam();
   config["faults"][0]["bytes"] = 3;
   StartServers(config);
   EXPECT_FALSE(pos::DownloadSounds(shop_.path()));
@@ -88,6 +92,9 @@ TEST_F(SoundsTest, ACutDownloadLeavesNoFile) {
   EXPECT_FALSE(fs::exists(shop_ / "pos_wav/fail.wav"));
   EXPECT_NE(LogText().find("[VELKA POS] Error : Fail Wave file download error"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, SoundsBadAnswerTest,
+                         ::testing::Values("cut", "no_content_length", "chunked"));
 
 TEST_F(SoundsTest, WithoutASoundServerNothingIsFetched) {
   EXPECT_FALSE(pos::DownloadSounds(shop_.path()));
