@@ -32,6 +32,12 @@ target_compile_definitions(msg_cross_process_test PRIVATE
   MSG_C_HOST_PATH="$<TARGET_FILE:msg_c_host>")
 add_dependencies(msg_cross_process_test msg_peer msg_second_copy msg_c_host)
 
+velka_test(msg_hostile_peer_test
+           SOURCES integration/msg_hostile_peer_test.cc unit/msg_test_util.cc
+           support/runtime_folder.cc LIBS velka_platform LABELS msg integration)
+target_compile_definitions(msg_hostile_peer_test PRIVATE MSG_PEER_PATH="$<TARGET_FILE:msg_peer>")
+add_dependencies(msg_hostile_peer_test msg_peer)
+
 velka_test(thread_qrx_test SOURCES unit/thread_qrx_test.cc LIBS velka_common LABELS msg)
 velka_test(thread_proc_man_test SOURCES unit/thread_proc_man_test.cc LIBS velka_common LABELS msg)
 velka_test(job_worker_test SOURCES unit/job_worker_test.cc unit/msg_test_util.cc

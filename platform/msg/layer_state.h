@@ -55,6 +55,8 @@ struct Layer {
   std::mutex ipc_mu;
   bool folder_resolved = false;
   std::string dir;
+  // For the log: why the folder is not the usual one, or why windows stay local.
+  std::string folder_note;
   // -1 until the first window; 0 when the copy stays local; else its number in the folder.
   std::atomic<int> copy{-1};
   int lock_fd = -1;

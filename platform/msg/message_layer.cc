@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/msg/ipc_client.h"
@@ -119,7 +120,7 @@ std::string Folder() {
   Layer& l = L();
   std::lock_guard<std::mutex> lock(l.ipc_mu);
   if (!l.folder_resolved) {
-    l.dir = ResolveRuntimeFolder();
+    l.dir = ResolveRuntimeFolder(&l.folder_note);
     l.folder_resolved = true;
   }
   return l.dir;
@@ -141,17 +142,25 @@ void EnsureIpc() {
   int copy = 0;
   if (!l.shut_down && !dir.empty() && ClaimCopy(dir, &copy, &l.lock_fd)) {
     l.server = std::make_unique<IpcServer>();
-    if (l.server->Start(SocketPath(dir, getpid(), copy), HandleIncoming)) {
+    std::string socket = SocketPath(dir, getpid(), copy);
+    if (l.server->Start(socket, HandleIncoming)) {
       l.announce = true;
       ScanEntries(dir, getpid(), copy);  // sweeps what ended processes left behind
     } else {  // cannot listen: give the number back
+      int err = errno;
       l.server.reset();
       RemoveCopyFiles(dir, getpid(), copy);
       close(l.lock_fd);
       l.lock_fd = -1;
       copy = 0;
+      l.folder_note = "cannot listen on " + socket + " (" + strerror(err) +
+                      "): windows are reached only inside the process";
     }
   } else {
+    if (!l.shut_down && !dir.empty()) {
+      l.folder_note = "cannot take a copy number in " + dir + " (" + strerror(errno) +
+                      "): windows are reached only inside the process";
+    }
     copy = 0;  // no usable folder: the windows stay inside this copy
   }
   l.copy.store(copy, std::memory_order_release);
@@ -458,6 +467,20 @@ void SendCanceller::Cancel() {
 }
 
 std::string RuntimeFolder() { return mi::Folder(); }
+
+std::string RuntimeFolderNote() {
+  mi::Folder();
+  mi::Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.ipc_mu);
+  return l.folder_note;
+}
+
+bool CrossProcessAvailable() {
+  mi::Layer& l = L();
+  int copy = l.copy.load(std::memory_order_acquire);
+  if (copy >= 0) return copy > 0;
+  return !mi::Folder().empty();
+}
 
 void ShutdownMessageLayer() {
   mi::Layer& l = L();

@@ -8,9 +8,17 @@
 //
 // Across processes (and between two copies of this layer linked into one process) every copy that
 // owns windows listens on a Unix-domain socket in the runtime folder ($XDG_RUNTIME_DIR/velka, else
-// /tmp/velka-<uid>, mode 0700) and announces each window there with its class. Only processes of
-// the same user are served. Waits for another process are bounded: a peer that dies or hangs makes
-// the sender's call return 0.
+// /tmp/velka-<uid>, mode 0700) and announces each window there with its class. When another user
+// holds /tmp/velka-<uid>, the private $HOME/.cache/velka-runtime takes its place (RuntimeFolder,
+// RuntimeFolderNote). Only processes of the same user are served. Waits for another process are
+// bounded: a peer that dies or hangs makes the sender's call return 0.
+//
+// Any process of the same user can reach any window: it can find it in the runtime folder and send
+// it WM_COPYDATA or WM_CLOSE, just as any program on the Windows desktop this replaces can send to
+// any window there. A window procedure therefore treats WM_COPYDATA as outside input. What such a
+// process cannot do is make this process hang or grow without bound: unfinished messages are
+// limited in size, number and time, and the runtime folder's files are only read when they are
+// regular files of our user.
 //
 // Thread safety: every function may be called from any thread unless its comment says otherwise.
 #ifndef VELKA_PLATFORM_MSG_MESSAGE_LAYER_H_
@@ -129,6 +137,16 @@ void PostQuitMessage(int code);
 
 // The runtime folder this copy uses; empty when there is none usable (then windows stay local).
 std::string RuntimeFolder();
+
+// For the log: why the runtime folder is not the usual one ("/tmp/velka-1000 belongs to user
+// 1001: /home/kim/.cache/velka-runtime is used instead"), or why windows of this copy cannot be
+// reached from other processes. Empty when everything is as usual.
+std::string RuntimeFolderNote();
+
+// Whether other processes can reach this copy's windows: false when there is no usable runtime
+// folder or this copy cannot listen in it; RuntimeFolderNote then says why. Decided by the first
+// window; before it, whether a runtime folder is usable.
+bool CrossProcessAvailable();
 
 // Withdraws this copy: stops listening, removes its announcements and files, detaches its sources
 // and timers from every context and lets the end of a thread no longer call into it, so the code

@@ -6,6 +6,10 @@
 // process ends, however it ends. That also tells two copies inside one process apart, because
 // flock locks belong to separate opens of the file.
 //
+// Any process of our user can put anything into the folder. Its files are opened without following
+// links and without waiting (a FIFO never blocks an open), and only regular files of our user are
+// read or locked; anything else under one of our names is treated as a leftover.
+//
 // Thread safety: the functions touch only files; callers may use them from any thread.
 #ifndef VELKA_PLATFORM_MSG_RUNTIME_FOLDER_H_
 #define VELKA_PLATFORM_MSG_RUNTIME_FOLDER_H_
@@ -25,9 +29,20 @@ inline constexpr int kMaxCopies = 255;
 inline pid_t HandlePid(HWND hwnd) { return static_cast<pid_t>(hwnd >> 32); }
 inline int HandleCopy(HWND hwnd) { return static_cast<int>((hwnd >> 24) & 0xFF); }
 
-// $XDG_RUNTIME_DIR/velka, else /tmp/velka-<uid>: created with mode 0700 when missing. Empty when the
-// folder is not a real folder of ours (a link, another owner), which keeps windows local.
-std::string ResolveRuntimeFolder();
+// $XDG_RUNTIME_DIR/velka, else /tmp/velka-<uid>: created with mode 0700 when missing. A folder that
+// is not a real folder of ours (a link, another owner, not a folder) is never used.
+//
+// Without $XDG_RUNTIME_DIR, another user can create /tmp/velka-<uid> before us. Then the private
+// folder $HOME/.cache/velka-runtime (mode 0700) is used instead, and every later process of ours
+// keeps using it while a copy there still lives, so the programs of one user always meet in one
+// folder. Empty when no folder is usable, which keeps windows local. `note` (may be null) says,
+// for the log, which folder was refused and why, and what is used instead; it is empty when the
+// usual folder is in use.
+std::string ResolveRuntimeFolder(std::string* note = nullptr);
+
+// An internal knob for tests, not a setting: the folder that stands for /tmp ("" for /tmp itself),
+// so a test can play the other user's squat without touching the real /tmp.
+void SetTempBaseForTests(const std::string& base);
 
 std::string LockPath(const std::string& dir, pid_t pid, int copy);
 std::string SocketPath(const std::string& dir, pid_t pid, int copy);

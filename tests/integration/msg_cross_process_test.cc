@@ -26,9 +26,8 @@
 #include "platform/msg/message_layer.h"
 #include "platform/msg/runtime_folder.h"
 #include "platform/msg/wire.h"
+#include "tests/integration/msg_helpers/peer_process.h"
 #include "tests/unit/msg_test_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,76 +36,7 @@ namespace mi = platform::msg_internal;
 
 const std::string kRuntimeDir = msg_test::UseFreshRuntimeDir();
 
-// One run of the peer program with a pipe on its stdout.
-class Peer {
- public:
-  explicit Peer(std::vector<std::string> args, const char* program = MSG_PEER_PATH) {
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<char*> argv;
-    args.insert(args.begin(), program);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Peer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-
-  pid_t pid() const { return pid_; }
-
-  // The next line the peer printed ("" after 10 s or at its end).
-  std::string ReadLine() {
-    for (;;) {
-      std::size_t nl = buf_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = buf_.substr(0, nl);
-        buf_.erase(0, nl + 1);
-        return line;
-      }
-      struct pollfd pfd = {out_, POLLIN, 0};
-      if (poll(&pfd, 1, 10000) <= 0) return "";
-      char chunk[256];
-      ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buf_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  HWND WaitReady() {
-    std::string line = ReadLine();
-    if (line.rfind("READY ", 0) != 0) return 0;
-    return static_cast<HWND>(strtoull(line.c_str() + 6, nullptr, 16));
-  }
-
-  // The exit status, or -1 when the peer has not ended within 10 s.
-  int WaitExit() {
-    for (int i = 0; i < 1000; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buf_;
-};
+using msg_test::Peer;
 
 bool FilesOfProcessLeft(pid_t pid) {
   for (const auto& e : fs::directory_iterator(kRuntimeDir)) {
