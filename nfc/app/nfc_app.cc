@@ -66,6 +66,10 @@ void CNFCDLLApp::StartLibraryLog() {
   platform::MakeDirectory(log_folder);
   cfg.set_log_path(log_folder);
   g_Log.StartLog(log_folder.c_str(), "POS_DLL_20");
+  // A support engineer sees why the agent's window messages might not reach us.
+  const std::string note = platform::RuntimeFolderNote();
+  if (!note.empty())
+    g_Log.WriteLog(LOG_WARN, "[CNFCDLLApp::InitInstance] runtime folder : %s", note.c_str());
 }
 
 void CNFCDLLApp::ReadOwnVersion() {

@@ -30,6 +30,9 @@ bool CVelkaPosApp::InitInstance() {
   std::string version = "0.0.0.0";
   platform::FileVersionText(platform::ProgramFile(), &version);
   g_Log.WriteLog(LOG_INFO, "==========Version [%s]===========", version.c_str());
+  const std::string note = platform::RuntimeFolderNote();
+  if (!note.empty())
+    g_Log.WriteLog(LOG_WARN, "[CVelkaPosApp::InitInstance] runtime folder : %s", note.c_str());
   if (lock == InstanceLock::kUnavailable) {
     g_Log.WriteLog(LOG_WARN, "[CVelkaPosApp::InitInstance] no instance lock (%s) : running without",
                    why.c_str());
