@@ -66,5 +66,6 @@ function(velka_console_program_test)
     VELKA_AGENT_2_1_9_9="$<TARGET_FILE:console_sim_agent_2_1_9_9>"
     VELKA_AGENT_2_3_0_0="$<TARGET_FILE:console_sim_agent_2_3_0_0>")
   add_dependencies(console_program_test console_sim_agent_2_1_9_9 console_sim_agent_2_3_0_0)
+  set_tests_properties(console_program_test PROPERTIES ENVIRONMENT "${VELKA_CONSOLE_TEST_ENV}")
 endfunction()
 cmake_language(DEFER CALL velka_console_program_test)

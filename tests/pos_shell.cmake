@@ -17,10 +17,15 @@ add_dependencies(velka_test_pos_program VelkaPos VelkaNfc)
 velka_test(shell_records_test SOURCES ${VELKA_SHELL_TESTS}/shell_records_test.cc
            LIBS velka_pos_core velka_sim_testing PkgConfig::JSONCPP)
 
-# The running program (each test program starts its own Xvfb through the harness).
+# The running program (each test program starts its own Xvfb through the harness). VelkaPos.exe
+# inherits the environment: GTK and fontconfig keep caches for the life of the process, which are
+# not leaks of ours.
+set(VELKA_SHELL_TEST_ENV
+    "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 foreach(t startup icon interrupted)
   velka_test(shell_${t}_test SOURCES ${VELKA_SHELL_TESTS}/shell_${t}_test.cc
              LIBS velka_test_pos_program PkgConfig::VELKA_SHELL_X11 LABELS gui)
+  set_tests_properties(shell_${t}_test PROPERTIES ENVIRONMENT "${VELKA_SHELL_TEST_ENV}")
 endforeach()
 
 # Benchmark (not a test): idle wake-ups of VelkaPos.exe with the icon shown, icon click -> the
