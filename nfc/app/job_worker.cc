@@ -1,6 +1,8 @@
 // Delivery of payment events to the host program; see job_worker.h.
 #include "nfc/app/job_worker.h"
 
+#include <chrono>
+
 #include <cinttypes>
 #include <mutex>
 
@@ -175,7 +177,25 @@ int CJobWorker::StJobThreadProc(void* app) {
   return 0;
 }
 
+namespace {
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+int CJobWorker::Waiting() const { return m_JobQueue.GetCount(); }
+
+bool CJobWorker::HostKeepsUp(int within_ms) const {
+  const int64_t last = m_nLastDeliveryEndMs.load();
+  return last != 0 && SteadyMs() - last <= within_ms;
+}
+
 bool CJobWorker::FinishDelivery(uint64_t generation) {
+  m_nLastDeliveryEndMs.store(SteadyMs());
   std::lock_guard<CQRXCriticalSection> lock(m_JobQueue.lock());
   if (m_nDeliveringGen == generation) m_nDeliveringGen = 0;
   if (m_nDeliveringGen != 0 || m_JobQueue.GetCount() > 0) return false;  // more is pending

@@ -60,11 +60,19 @@ class CJobWorker {
   // The kernel's id of the current worker thread (0 when there is none).
   uint32_t WorkerThreadId() const;
 
+  // Records waiting for delivery (not counting one in delivery).
+  int Waiting() const;
+  // Whether the host takes its notifications: a delivery ended within the last `within_ms`. A host
+  // whose window stopped answering (or that was never sent anything) is not keeping up.
+  bool HostKeepsUp(int within_ms) const;
+
   // True while no notification is waiting or in delivery; NfcSendBarcode refuses a barcode while
   // it is false.
   std::atomic<bool> bNfcSendBarcode{false};
 
  private:
+  // Steady-clock milliseconds of the last delivery's end (0: none yet).
+  std::atomic<int64_t> m_nLastDeliveryEndMs{0};
   // Starts a worker thread on the existing queue.
   void StartWorker();
   // Ends the delivery of worker `generation`: the interlock opens when nothing else waits. Returns

@@ -42,6 +42,7 @@ class CNFCDLLApp {
 
   // bNfcSendBarcode: true while no notification is pending; a barcode is refused otherwise.
   bool barcode_allowed() const { return m_JobWorker.bNfcSendBarcode.load(); }
+  const CJobWorker& job_worker() const { return m_JobWorker; }
   // Repairs a missing agent installation (mode 0: the agent is missing; 1: its helpers are).
   void RunPackageInstaller(int mode);
 

@@ -23,6 +23,14 @@
 namespace nfc {
 namespace {
 
+// The host is behind when this many notifications wait; it still takes them when one was
+// delivered within the keep-up time. A host that stopped answering gets the queue's own rule.
+constexpr int kPaceWaiting = 5;
+constexpr int kPaceKeepUpMs = 1000;
+constexpr UINT_PTR kPaceTimer = 41;
+constexpr UINT kPaceTimerMs = 10;
+
+
 constexpr char kClassName[] = "VelkaNFCDLL";
 constexpr uintptr_t kAgentEventBase = 35000;
 
@@ -82,6 +90,9 @@ LRESULT StartVelkaDialog::WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
         return self != nullptr ? self->OnCopyData(static_cast<HWND>(wparam),
                                                   reinterpret_cast<const COPYDATASTRUCT*>(lparam))
                                : 0;
+      case WM_TIMER:
+        if (self != nullptr && wparam == kPaceTimer) self->OnPaceTimer();
+        return 0;
       case WM_CLOSE:  // the agent or the host closing the session window ends a modal run
         if (self != nullptr && self->m_bModal) platform::EndModalLoop(hwnd, 2);
         return 0;
@@ -174,6 +185,30 @@ int StartVelkaDialog::OnVelkaReConnect() {
   return kStatusRequestFailed;
 }
 
+void StartVelkaDialog::AskNextEvent() {
+  const CJobWorker& worker = App().job_worker();
+  if (worker.Waiting() >= kPaceWaiting && worker.HostKeepsUp(kPaceKeepUpMs)) {
+    if (!m_bPacing) {
+      g_Log.WriteLog(LOG_DEBUG, "[StartVelkaDialog::AskNextEvent] host behind (%d waiting): next "
+                                "event after its deliveries",
+                     worker.Waiting());
+    }
+    m_bPacing = platform::SetTimer(m_hWnd, kPaceTimer, kPaceTimerMs) != 0;
+    if (m_bPacing) return;
+  }
+  m_bPacing = false;
+  if (OnVelkaReConnect() == kStatusRequestFailed) {
+    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (응답없음) !!===========");
+    FailWithAgentStop(kCode0006, kMsg0006);
+  }
+}
+
+void StartVelkaDialog::OnPaceTimer() {
+  platform::KillTimer(m_hWnd, kPaceTimer);
+  if (!m_bPacing || m_bEnded) return;
+  AskNextEvent();
+}
+
 void StartVelkaDialog::FailWithAgentStop(const char* code, const char* message) {
   StartProcess& sp = App().start_process();
   sp.KillProcess("VelkaNFC");
@@ -221,10 +256,7 @@ LRESULT StartVelkaDialog::Receive_SSL_Event(WPARAM, LPARAM lparam) {
   for (const EventNumber& e : kEvents) {
     if (event != e.name) continue;
     App().JobAdd(m_hPosWnd, e.number, RecvData().ASyncEndEventID, data);
-    if (OnVelkaReConnect() == kStatusRequestFailed) {
-      g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (응답없음) !!===========");
-      FailWithAgentStop(kCode0006, kMsg0006);
-    }
+    AskNextEvent();
     return 0;
   }
   if (event == "End") App().alarm().Arm();  // the host now has 5 s to pick up the result

@@ -57,6 +57,11 @@ class StartVelkaDialog {
   bool IsAsync() const;
   // Fails the session with code 0006 or 0007: the agent is stopped first.
   void FailWithAgentStop(const char* code, const char* message);
+  // Asks the agent for the next event, or, while the host is behind with its notifications and
+  // still taking them, waits for it on a short timer first (so a fast agent never overflows the
+  // queue of a slow host).
+  void AskNextEvent();
+  void OnPaceTimer();
 
   StartVelkaInterface* m_pInterface = nullptr;
   StartVelkaControl* m_pControl = nullptr;
@@ -66,6 +71,7 @@ class StartVelkaDialog {
   HWND m_hPosWnd = 0;
   bool m_bModal = false;
   bool m_bEnded = false;
+  bool m_bPacing = false;
 };
 
 }  // namespace nfc
