@@ -16,11 +16,43 @@
 namespace platform {
 namespace {
 
+// Finds and checks the record in a file or image of `size` bytes. `read_at(offset, buf, len)`
+// fills `buf` with bytes the caller has already checked to lie inside those `size`; it returns
+// false when it could not read them all.
+template <typename ReadAt>
+bool FindRecord(uint64_t size, const ReadAt& read_at, FileVersion* out) {
+  auto read = [&](uint64_t offset, void* buf, size_t len) {
+    if (offset > size || len > size - offset) return false;
+    return read_at(offset, buf, len);
+  };
 
-bool ReadAt(int fd, uint64_t offset, void* buf, size_t len, uint64_t file_size) {
-  if (offset > file_size || len > file_size - offset) return false;
-  ssize_t n = pread(fd, buf, len, static_cast<off_t>(offset));
-  return n == static_cast<ssize_t>(len);
+  Elf64_Ehdr eh;
+  if (!read(0, &eh, sizeof eh)) return false;
+  if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shnum > 4096 ||
+      eh.e_shstrndx >= eh.e_shnum)
+    return false;
+
+  std::vector<Elf64_Shdr> sh(eh.e_shnum);
+  if (!read(eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr))) return false;
+  const Elf64_Shdr& strtab = sh[eh.e_shstrndx];
+  if (strtab.sh_size > (1u << 20)) return false;
+  std::vector<char> names(strtab.sh_size + 1, '\0');
+  if (!read(strtab.sh_offset, names.data(), strtab.sh_size)) return false;
+
+  for (const Elf64_Shdr& s : sh) {
+    if (s.sh_name >= strtab.sh_size) continue;
+    if (strcmp(&names[s.sh_name], VELKA_VERSION_SECTION) != 0) continue;
+    if (s.sh_size < sizeof(VelkaVersionRecord)) return false;
+    VelkaVersionRecord rec;
+    if (!read(s.sh_offset, &rec, sizeof rec)) return false;
+    if (memcmp(rec.magic, VELKA_VERSION_MAGIC, sizeof VELKA_VERSION_MAGIC) != 0) return false;
+    rec.file_version[sizeof rec.file_version - 1] = '\0';
+    for (int i = 0; i < 4; ++i) out->part[i] = rec.part[i];
+    out->file_version_text = rec.file_version;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -30,35 +62,19 @@ bool ReadFileVersion(const std::string& path, FileVersion* out) {
   if (fd.get() < 0) return false;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  auto read_file = [&fd](uint64_t offset, void* buf, size_t len) {
+    ssize_t n = pread(fd.get(), buf, len, static_cast<off_t>(offset));
+    return n == static_cast<ssize_t>(len);
+  };
+  return FindRecord(static_cast<uint64_t>(st.st_size), read_file, out);
+}
 
-  Elf64_Ehdr eh;
-  if (!ReadAt(fd.get(), 0, &eh, sizeof eh, size)) return false;
-  if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return false;
-  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shnum > 4096 ||
-      eh.e_shstrndx >= eh.e_shnum)
-    return false;
-
-  std::vector<Elf64_Shdr> sh(eh.e_shnum);
-  if (!ReadAt(fd.get(), eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr), size)) return false;
-  const Elf64_Shdr& strtab = sh[eh.e_shstrndx];
-  if (strtab.sh_size > (1u << 20)) return false;
-  std::vector<char> names(strtab.sh_size + 1, '\0');
-  if (!ReadAt(fd.get(), strtab.sh_offset, names.data(), strtab.sh_size, size)) return false;
-
-  for (const Elf64_Shdr& s : sh) {
-    if (s.sh_name >= strtab.sh_size) continue;
-    if (strcmp(&names[s.sh_name], VELKA_VERSION_SECTION) != 0) continue;
-    if (s.sh_size < sizeof(VelkaVersionRecord)) return false;
-    VelkaVersionRecord rec;
-    if (!ReadAt(fd.get(), s.sh_offset, &rec, sizeof rec, size)) return false;
-    if (memcmp(rec.magic, VELKA_VERSION_MAGIC, sizeof VELKA_VERSION_MAGIC) != 0) return false;
-    rec.file_version[sizeof rec.file_version - 1] = '\0';
-    for (int i = 0; i < 4; ++i) out->part[i] = rec.part[i];
-    out->file_version_text = rec.file_version;
+bool ParseFileVersion(std::string_view image, FileVersion* out) {
+  auto read_image = [image](uint64_t offset, void* buf, size_t len) {
+    if (len > 0) memcpy(buf, image.data() + offset, len);
     return true;
-  }
-  return false;
+  };
+  return FindRecord(image.size(), read_image, out);
 }
 
 std::string FormatFileVersion(const FileVersion& v) {

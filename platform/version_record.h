@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +18,8 @@ struct FileVersion {
 
 // False when the file cannot be read, is not ELF, or carries no valid record.
 bool ReadFileVersion(const std::string& path, FileVersion* out);
+// The same for a file's whole content already in memory.
+bool ParseFileVersion(std::string_view image, FileVersion* out);
 
 // "%d.%d.%d.%d" of the four parts, most significant first.
 std::string FormatFileVersion(const FileVersion& v);

@@ -41,15 +41,15 @@ std::string Loggable(const std::string& request) {
 constexpr std::string_view kContentLength = "Content-Length:";
 
 // The first line of an answer, without its line end (what the first read holds of it).
-std::string StatusLine(const std::string& answer) {
-  return answer.substr(0, std::min(answer.find("\r\n"), std::size_t{128}));
+std::string StatusLine(std::string_view answer) {
+  return std::string(answer.substr(0, std::min(answer.find("\r\n"), std::size_t{128})));
 }
 
 // "HTTP/1.x 200" and then a blank or the line end: the only answer that carries a file.
-bool StatusLineSaysOk(const std::string& answer) {
+bool StatusLineSaysOk(std::string_view answer) {
   const std::size_t line_end = answer.find("\r\n");
-  if (line_end == std::string::npos) return false;
-  const std::string_view line(answer.data(), line_end);
+  if (line_end == std::string_view::npos) return false;
+  const std::string_view line = answer.substr(0, line_end);
   static constexpr std::string_view kVersion = "HTTP/1.";
   if (line.size() < kVersion.size() + 5 || line.substr(0, kVersion.size()) != kVersion)
     return false;
@@ -60,17 +60,37 @@ bool StatusLineSaysOk(const std::string& answer) {
 
 // Position of the header line named `name` (with its colon, compared without regard to case)
 // among the header lines before `header_end`, or npos.
-std::size_t FindHeader(const std::string& answer, std::size_t header_end, std::string_view name) {
+std::size_t FindHeader(std::string_view answer, std::size_t header_end, std::string_view name) {
   std::size_t line = answer.find("\r\n");
-  while (line != std::string::npos && line < header_end) {
+  while (line != std::string_view::npos && line < header_end) {
     line += 2;
-    if (strncasecmp(answer.c_str() + line, name.data(), name.size()) == 0) return line;
+    if (answer.size() - line >= name.size() &&
+        strncasecmp(answer.data() + line, name.data(), name.size()) == 0)
+      return line;
     line = answer.find("\r\n", line);
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
 }  // namespace
+
+FileAnswerHead ParseFileAnswerHead(std::string_view first) {
+  FileAnswerHead head;
+  head.status_ok = StatusLineSaysOk(first);
+  head.status_line = StatusLine(first);
+  head.header_end = first.find("\r\n\r\n");
+  if (head.header_end != std::string_view::npos)
+    head.length_start = FindHeader(first, head.header_end, kContentLength);
+  if (head.length_start != std::string_view::npos) {
+    const std::size_t value = head.length_start + kContentLength.size();
+    head.length_end = first.find("\r\n", head.length_start);
+    head.length_text = std::string(first.substr(value, head.length_end - value));
+    char* digits_end = nullptr;
+    head.content_length = strtol(head.length_text.c_str(), &digits_end, 10);
+    head.length_announced = digits_end != head.length_text.c_str();
+  }
+  return head;
+}
 
 bool RequestControl::ParseAddress(const std::string& address, uint16_t default_port) {
   ServiceAddress parts;
@@ -262,35 +282,23 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
   g_Log.WriteLog(library() ? LOG_TRACE : LOG_DEBUG, "bytes : %d buf : %s", n, first.c_str());
   // The status comes from the status line alone: "200 OK" in a header or a body of an error
   // answer is no success.
-  if (!StatusLineSaysOk(first)) {
+  const FileAnswerHead head = ParseFileAnswerHead(first);
+  if (!head.status_ok) {
     g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!!");
     g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] status line [%s]",
-                   StatusLine(first).c_str());
+                   head.status_line.c_str());
     Close();
     return 0;
   }
-  const std::size_t header_end = first.find("\r\n\r\n");
-  // Only a header line of the header block announces the length, not the same letters in
-  // another header's value or in the body.
-  long content_length = 0;
-  bool announced = false;
-  std::size_t start = std::string::npos, end = std::string::npos;
-  std::string length_text;
-  if (header_end != std::string::npos) start = FindHeader(first, header_end, kContentLength);
-  if (start != std::string::npos) {
-    const std::size_t value = start + kContentLength.size();
-    end = first.find("\r\n", start);
-    length_text = first.substr(value, end - value);
-    char* digits_end = nullptr;
-    content_length = strtol(length_text.c_str(), &digits_end, 10);
-    announced = digits_end != length_text.c_str();
-  }
+  const std::size_t header_end = head.header_end;
+  const long content_length = head.content_length;
+  const bool announced = head.length_announced;
   g_Log.WriteLog(LOG_INFO,
                  library() ? "nStartPos[%d] nEndPos[%d] strLen[%s] file[%d]"
                            : "nStartPos[%d] nEndPos[%d] strLen[%s]",
-                 start == std::string::npos ? -1 : static_cast<int>(start),
-                 end == std::string::npos ? -1 : static_cast<int>(end), length_text.c_str(),
-                 static_cast<int>(content_length));
+                 head.length_start == std::string::npos ? -1 : static_cast<int>(head.length_start),
+                 head.length_end == std::string::npos ? -1 : static_cast<int>(head.length_end),
+                 head.length_text.c_str(), static_cast<int>(content_length));
   if (header_end == std::string::npos) {
     g_Log.WriteLog(LOG_WARN, library() ? "비정상 자료 수신 (전체 길이 산정 오류 )!!" : "Header Length Error!!");
     Close();

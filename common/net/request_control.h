@@ -18,10 +18,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/net/tls_trust.h"
 
 namespace velka {
+
+// What the head of a file download's answer says, read from the first piece that arrived.
+struct FileAnswerHead {
+  bool status_ok = false;   // the status line is "HTTP/1.x 200"
+  std::string status_line;  // the first line, for the log (at most 128 bytes)
+  // Position of the "\r\n\r\n" that ends the header block; npos when it did not arrive.
+  std::size_t header_end = std::string::npos;
+  std::size_t length_start = std::string::npos;  // the Content-Length header line, if any
+  std::size_t length_end = std::string::npos;    // the end of that line
+  std::string length_text;                       // its value as written
+  bool length_announced = false;                 // a number follows the header's colon
+  long content_length = 0;                       // that number (0 when none was announced)
+};
+
+// Reads the status line and the Content-Length header of an answer's first piece. Only a header
+// line of the header block counts: the same letters in another header's value or in the body do
+// not. Pure; safe from any thread.
+FileAnswerHead ParseFileAnswerHead(std::string_view first);
 
 class RequestControl {
  public:

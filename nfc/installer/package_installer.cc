@@ -110,6 +110,22 @@ bool IsCertificateFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<ListedFile> ReadPackageList(const platform::IniDocument& list, int* count_out) {
+  const int count = atoi(list.Get("COMMON", "PROCESS_COUNT", "0").c_str());
+  if (count_out != nullptr) *count_out = count;
+  std::vector<ListedFile> files;
+  for (int m = 1; m <= count && m <= 1000; ++m) {
+    ListedFile file;
+    file.index = m;
+    file.name = list.Get("VELKA_PROCESS", "PROCESS_LIST_" + std::to_string(m), "");
+    file.verdict = !CPackageInstaller::IsPlainFileName(file.name)     ? ListedFile::kNotPlain
+                   : !CPackageInstaller::IsPackageFileName(file.name) ? ListedFile::kNotPackage
+                                                                      : ListedFile::kFetch;
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
 CPackageInstaller::CPackageInstaller(int mode, std::string base_folder, std::string env_mode,
                                      std::string download_server, std::string fallback_server,
                                      InstallerEvents* events)
@@ -204,19 +220,20 @@ int CPackageInstaller::DownFileList() {
 int CPackageInstaller::DownLoad() {
   platform::IniDocument list;
   list.Load(m_strListPath);
-  const int count = atoi(list.Get("COMMON", "PROCESS_COUNT", "0").c_str());
+  int count = 0;
+  const std::vector<ListedFile> listed = ReadPackageList(list, &count);
   g_Log.WriteLog(LOG_TRACE, "[DownLoad] FileCnt [%d]", count);
   char line[128];
   snprintf(line, sizeof line, "총 다운로드 갯수 [%d]", count);
   Progress(line);
   m_fileNames.clear();
-  for (int m = 1; m <= count && m <= 1000; ++m) {
-    const std::string name = list.Get("VELKA_PROCESS", "PROCESS_LIST_" + std::to_string(m), "");
-    if (!IsPlainFileName(name)) {
+  for (const ListedFile& file : listed) {
+    const std::string& name = file.name;
+    if (file.verdict == ListedFile::kNotPlain) {
       g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] not a plain file name, skipped", name.c_str());
       continue;
     }
-    if (!IsPackageFileName(name)) {
+    if (file.verdict == ListedFile::kNotPackage) {
       g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] not a file of the agent package, skipped",
                      name.c_str());
       continue;
@@ -239,7 +256,7 @@ int CPackageInstaller::DownLoad() {
       }
     }
     g_Log.WriteLog(LOG_TRACE, "[DownLoad] [%s] Down Success", name.c_str());
-    m_nPos = m;
+    m_nPos = file.index;
   }
   g_Log.WriteLog(LOG_TRACE, "[URLDownloadToFile] Complete!!");
   return 1;

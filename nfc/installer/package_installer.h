@@ -21,8 +21,26 @@
 #include <vector>
 
 #include "common/net/request_control.h"
+#include "platform/ini_file.h"
 
 namespace nfc {
+
+// One name of the package list and what the installer does with it.
+struct ListedFile {
+  enum Verdict {
+    kFetch,       // a file of the agent package: downloaded and installed
+    kNotPlain,    // not a plain file name (empty, a path, "." or ".."): skipped
+    kNotPackage,  // a plain name that is not the package's to replace: skipped
+  };
+  int index = 0;  // n of its key PROCESS_LIST_n
+  std::string name;
+  Verdict verdict = kNotPlain;
+};
+
+// The package list as the download server sends it ("[COMMON] PROCESS_COUNT=n", then
+// "[VELKA_PROCESS] PROCESS_LIST_1..n"), read from a parsed list file: the names in list order, at
+// most 1000, each with its verdict. `*count` (when given) gets the count as the list states it.
+std::vector<ListedFile> ReadPackageList(const platform::IniDocument& list, int* count = nullptr);
 
 // Where the installer's progress goes (the window's message 6025, or the log).
 class InstallerEvents {

@@ -117,6 +117,25 @@ TEST(MessageText, TridShapeScrambleAndPinMask) {
             "{\n   \"PinData\" : \"******\",\n   \"PinLen\" : \"6\"\n}\n");
 }
 
+// Forms of PIN data that a name-by-name reader misses: a name written with an escape, an event
+// named with one, a quote inside a comment before the name, nested members and a text cut short.
+TEST(MessageText, PinMaskReadsEveryFormOfTheName) {
+  const struct { const char* text; const char* logged; } cases[] = {
+      {R"({"Pin\u0044ata" : "4321"})", R"({"Pin\u0044ata" : "****"})"},
+      {R"({"ResEvent" : "Pin\u0044ata", "ResEventData" : "4321"})",
+       R"({"ResEvent" : "Pin\u0044ata", "ResEventData" : "****"})"},
+      {R"({ /* " */ "PinData" : "4321" })", R"({ /* " */ "PinData" : "****" })"},
+      {R"({"A" : {"EncPinData" : "ab12"}, "PinData" : "4321"})",
+       R"({"A" : {"EncPinData" : "****"}, "PinData" : "****"})"},
+      {R"({"ResEventData" : "4321", "ResEvent" : "EncPinData"})",
+       R"({"ResEventData" : "****", "ResEvent" : "EncPinData"})"},
+      {R"({"PinData" : "43)", R"({"PinData" : "**)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nfc::MaskPinDataForLog(c.text), c.logged) << c.text;
+  }
+}
+
 TEST(MessageText, ReplyBodyAfterConnectionClose) {
   std::string body;
   EXPECT_TRUE(nfc::CutReplyBody("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n{\"a\":1}", &body));
