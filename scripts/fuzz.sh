@@ -18,22 +18,8 @@ build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 seconds=${FUZZ_SECONDS:-300}
 jobs=${JOBS:-$(nproc)}
 
-# clang and its runtime libraries (libFuzzer, the sanitizers), installed like the packages of
-# scripts/setup.sh when one is missing.
-packages=(clang libclang-rt-dev)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "fuzz: installing ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# clang and its runtime libraries (libFuzzer, the sanitizers), installed when one is missing.
+bash scripts/setup.sh clang libclang-rt-dev
 
 # The targets named in fuzz/targets.cmake (the first word of each line of its list).
 all_targets=$(sed -n '/^set(VELKA_FUZZ_TARGETS/,/^)/{/^set(/d;/^)/d;s/^ *\([a-z0-9_]*\).*/\1/p}' \

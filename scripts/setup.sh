@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need, only when one is missing.
 # Quick when everything is there: one dpkg-query, no network.
+#
+#   scripts/setup.sh                  # what the build, the demo and the tests need
+#   scripts/setup.sh clang ...        # these packages instead (make fuzz asks for its compiler)
 set -euo pipefail
 
 packages=(
@@ -8,6 +11,7 @@ packages=(
   libssl-dev openssl libjsoncpp-dev libglib2.0-dev libgtk-3-dev fonts-nanum libcanberra-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
 )
+(($#)) && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
