@@ -1,5 +1,6 @@
 // The JSON text forms the agent conversation uses: the indented request layout the agent was
-// written against, and the flattening of an answer into the response store's keys.
+// written against (shared with the console, common/json/json_text.h), and the flattening of an
+// answer into the response store's keys.
 //
 // Texts are CP949 bytes; bytes of 0x80 and above (Korean text) pass through unchanged.
 #ifndef VELKA_NFC_AGENT_JSON_TEXT_H_
@@ -9,17 +10,13 @@
 
 #include <string>
 
+#include "common/json/json_text.h"
 #include "nfc/exports/field_stores.h"
 
 namespace nfc {
 
-// The indented layout: "{", one member per line indented by three blanks as "name" : value,
-// members in ascending byte order of their names, "}" and a line feed. An empty object is "{}".
-std::string StyledJson(const Json::Value& value);
-
-// The quoted form of a text: \" \\ \b \f \n \r \t, \uXXXX (upper-case) for other bytes 1..31,
-// every other byte unchanged.
-std::string QuoteJson(const std::string& text);
+using velka::QuoteJson;
+using velka::StyledJson;
 
 // Called for every array or null root member after it was flattened: its name and group count.
 using FlattenCountLog = void (*)(const std::string& name, const std::string& count);
