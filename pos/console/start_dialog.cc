@@ -18,6 +18,7 @@
 #include "pos/console/console_text.h"
 #include "pos/console/failure_report.h"
 #include "pos/console/sounds.h"
+#include "pos/sales/sales_dialog.h"
 #include "pos/shell/nfc_library.h"
 #include "ui/gtk_env.h"
 
@@ -395,11 +396,11 @@ void StartDialog::OnContactCard() {
 }
 
 void StartDialog::OnSalesSummary() {
-  // The sales summary window comes with its own release; until then the button only says so.
-  g_Log.WriteLog(LOG_INFO, "%s",
-                 POS_TEXT("[VELKA POS] 매출확인 BUTTON 입력 : sales summary not available in this "
-                          "version")
-                     .c_str());
+  g_Log.WriteLog(LOG_INFO, "%s", POS_TEXT("[VELKA POS] 매출확인 BUTTON 입력").c_str());
+  SalesDialog sales(m_strProgramFolder);
+  m_bDragEnabled = false;
+  sales.DoModal(this);
+  m_bDragEnabled = true;
 }
 
 void StartDialog::OnFailureReport() {

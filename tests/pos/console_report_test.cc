@@ -118,9 +118,12 @@ TEST(ConsoleButtons, HelpSalesAndContactCard) {
             [&] {
               ClickControl(console, pos::StartDialog::IDC_HELP);
               ClickControl(console, pos::StartDialog::IDC_SALES);
-              guitest::PumpFor(300);
-              ClickControl(console, pos::StartDialog::IDC_CONTACT);
             })
+        // No sales server is set: the summary says so in its popup and closes.
+        .WaitFor("sales popup", [&] { return FindWindow("PopupDialog") != nullptr; })
+        .Do("its OK", [&] { ClickIn("PopupDialog", 260, 308); })
+        .WaitFor("sales closed", [&] { return FindWindow("PopupDialog") == nullptr; })
+        .Do("contact", [&] { ClickControl(console, pos::StartDialog::IDC_CONTACT); })
         .WaitFor("card", [&] { return FindWindow("PopupContactHelpDialog") != nullptr; })
         .Do("read it and click it away",
             [&] {
