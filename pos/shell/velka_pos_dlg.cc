@@ -21,7 +21,9 @@
 #include "pos/shell/daily_run.h"
 #include "pos/shell/interrupted_trade.h"
 #include "pos/shell/nfc_library.h"
+#include "pos/shell/popup_download_dialog.h"
 #include "pos/shell/shell_messages.h"
+#include "pos/shell/update_check.h"
 
 namespace pos {
 namespace {
@@ -144,11 +146,19 @@ void CVelkaPosDlg::OnShowConsole(int icon_x, int icon_y) {
 
 void CVelkaPosDlg::OnUpdate() {
   g_Log.WriteLog(LOG_TRACE, "[OnUpdate] 버전 확인.");
+  // No library code may run while its file is replaced: it is released first and loaded anew at
+  // the end, so the console always runs the file that is in place now.
   if (TheLibrary().loaded()) {
     g_Log.WriteLog(LOG_INFO, "[CVelkaPosDlg::SelectButton] DLL FreeLibrary.");
     TheLibrary().Release();
   }
-  // The agent and library update of the self-update comes in here, while the library is released.
+  const std::string server = UpdateServer(m_strProgramFolder);
+  if (!server.empty() &&
+      PrepareUpdateList(m_strProgramFolder, TheConfig().m_strEnvMode, server) > 0) {
+    PopupDownloadDialog download(m_strProgramFolder, TheConfig().m_strTlsPort);
+    download.DoModal(this);
+    g_Log.WriteLog(LOG_INFO, "[OnUpdate] download result [%d]", download.result());
+  }
   g_Log.WriteLog(LOG_DEBUG, "[CVelkaPosDlg::OnUpdate] DLL LoadLibrary.");
   if (!TheLibrary().Load(m_strProgramFolder + "/VelkaNfc.dll")) {
     g_Log.WriteLog(LOG_WARN,

@@ -1,7 +1,8 @@
 // CVelkaPosDlg: the hidden main window of the console program. It owns the bridge library for the
 // whole process, runs the start-up steps (library, daily run, interrupted-trade report, record
-// clean-up, icon), opens the payment console when the icon asks for it, reports a console that
-// was closed during a trade, and ends the program.
+// clean-up, icon), brings the agent and the library up to the versions it needs (OnUpdate, with the
+// library released meanwhile) and opens the payment console when the icon asks for it, reports a
+// console that was closed during a trade, and ends the program.
 //
 // The window is never shown: it is an invisible dialog of the message layer, so the icon reaches it
 // with WM_SHOW_CONSOLE and WM_EXIT_PROGRAM, and its modal run is the program's main loop.

@@ -22,8 +22,8 @@ namespace sim::testing {
 
 // The programs of this build.
 std::string CertToolPath();
-std::string AgentPath();    // <out>/Velka.exe, version 1.0.0.5
-std::string AgentV2Path();  // <out>/agent_v2/Velka.exe, version 1.0.1.0
+std::string AgentPath();    // <out>/Velka.exe, version 2.2.1.0
+std::string AgentV2Path();  // <out>/agent_v2/Velka.exe, version 2.2.2.0
 // The same agent under its build name; the simulator's own tests start this one. Whichever is
 // started, nothing else ends it: the library and the test shops end only the agents of their own
 // folders, and AgentProcess ends its agent by its process id.

@@ -396,8 +396,8 @@ TEST_F(AgentTest, CarriesItsVersionRecord) {
   std::string v1, v2;
   ASSERT_TRUE(platform::FileVersionText(sim::testing::AgentPath(), &v1));
   ASSERT_TRUE(platform::FileVersionText(sim::testing::AgentV2Path(), &v2));
-  EXPECT_EQ(v1, "1.0.0.5");
-  EXPECT_EQ(v2, "1.0.1.0");
+  EXPECT_EQ(v1, "2.2.1.0");
+  EXPECT_EQ(v2, "2.2.2.0");
   EXPECT_EQ(std::filesystem::path(sim::testing::AgentPath()).filename(), "Velka.exe");
   EXPECT_EQ(std::filesystem::path(sim::testing::AgentV2Path()).filename(), "Velka.exe");
 }

@@ -122,7 +122,7 @@ TEST_F(ConsoleProgram, KeypadPaymentOfTwelveThousand) {
   };
   for (const auto& f : fields) EXPECT_EQ(request[f.first].asString(), f.second) << f.first;
   // The program's own version record.
-  EXPECT_EQ(request["PosSolutionVersion"].asString(), "1.0.0.1");
+  EXPECT_EQ(request["PosSolutionVersion"].asString(), "1.1.13.3");
   for (const std::string& file :
        {posprog::Today() + "/12345678.ini", std::string("VELKA_RESULT.ini")}) {
     EXPECT_EQ(Record(file, "ApprovalNo"), "12345678") << file;

@@ -1,0 +1,88 @@
+// PopupDownloadDialog: the self-update's window "VELKA 다운로드" with a status text and a progress
+// bar. Its download thread (StDownLoadThreadProc) runs CUpdateDownload and reports through
+// message 6025 (wParam 1: the progress and a status text; 0: the work is over). At the end the
+// agent is started again, in every case, and the window closes by itself; until then it refuses
+// to close (keys, close requests and the window manager's close are ignored). A window whose
+// thread cannot be made counts as a failed run and closes at once.
+//
+// The download thread never outlives the window: when the window goes, the thread's messages
+// still waiting are given up and the thread is waited for.
+//
+// Thread safety: REQUIRES the user-interface thread; the download thread reaches the window only
+// through the message layer.
+#ifndef VELKA_POS_SHELL_POPUP_DOWNLOAD_DIALOG_H_
+#define VELKA_POS_SHELL_POPUP_DOWNLOAD_DIALOG_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/msg/message_layer.h"
+#include "pos/shell/update_download.h"
+#include "ui/font_static.h"
+#include "ui/obj_dialog.h"
+
+class CQRXThread;
+typedef struct _GtkWidget GtkWidget;
+
+namespace pos {
+
+// The download thread's message to the window.
+inline constexpr UINT WM_DOWNLOAD_EVENT = 6025;  // 0x1789
+
+class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
+ public:
+  enum { IDD = 289, IDC_PROGRESS = 1025, IDC_STATUS = 2045 };
+
+  // `program_folder` holds the list, the downloads and the files to replace; `tls_port` is the
+  // agent's argument when it is started again.
+  PopupDownloadDialog(std::string program_folder, std::string tls_port);
+  ~PopupDownloadDialog() override;
+
+  // UpdateEvents, called on the download thread: message 6025 with wParam 1, sent.
+  void OnProgress(int position, const std::string& text) override;
+
+  // The result of the last run (1 done, 0 failed), known once DoModal has returned.
+  int result() const { return m_nResult; }
+  bool may_close() const { return m_bMayClose; }
+  int progress() const { return m_nPos; }
+  const std::string& status_text() const { return m_strStatus; }
+  CUpdateDownload& download() { return m_download; }
+
+  static int StDownLoadThreadProc(void* dialog);
+
+ protected:
+  bool OnInitDialog() override;
+  bool PreTranslateKey(const DialogKey& key) override;
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  void OnDestroy() override;
+
+ private:
+  void Receive_DownLoad_Event(WPARAM event, int position, const std::string* text);
+  void OnDownloadEnd();
+  // ExcuteProcess of the agent, then the window ends; runs once.
+  void StartAgentAndClose();
+  void ShowStatus(int position, const std::string& text);
+  void SendEvent(WPARAM event, int position, const std::string* text);
+
+  std::string m_strProgramFolder;
+  std::string m_strTlsPort;
+  CUpdateDownload m_download;
+  // The window's handle as the download thread addresses it: set before the thread starts.
+  HWND m_hNotifyWnd = 0;
+  // Gives up the thread's messages that wait for the window once the window goes.
+  std::unique_ptr<platform::SendCanceller> m_pCancel;
+  std::unique_ptr<CQRXThread> m_pDownLoadThread;
+  CFontStatic m_stStatus;
+  GtkWidget* m_pProgress = nullptr;
+  bool m_bMayClose = false;
+  bool m_bEnding = false;
+  // The end step has begun and the agent is not started yet.
+  bool m_bAgentPending = false;
+  int m_nPos = 0;
+  int m_nResult = 0;
+  std::string m_strStatus;
+};
+
+}  // namespace pos
+
+#endif  // VELKA_POS_SHELL_POPUP_DOWNLOAD_DIALOG_H_
