@@ -2,27 +2,33 @@
 // path to set as PRT_PORT, and shows every byte written to it (hexadecimal and, for the text
 // lines, CP949 text converted to UTF-8) until it is stopped.
 //
-//   velka_sim_printer [--out FILE] [--parent-pid PID] [--time-limit-s N]
+//   velka_sim_printer [--out FILE] [--png-dir DIR] [--parent-pid PID] [--time-limit-s N]
 //
-// --out also stores the raw bytes. Like the other simulators it ends on Ctrl+C or SIGTERM, when
-// the process that started it ends, when the --parent-pid process ends, and after
-// --time-limit-s seconds (600 by default, 0 for no limit), so one left behind never lingers.
+// --out also stores the raw bytes; --png-dir draws every receipt, once it is cut, as
+// DIR/receipt_<n>.png (a paper strip as a person would see it). Like the other simulators it
+// ends on Ctrl+C or SIGTERM, when the process that started it ends, when the --parent-pid
+// process ends, and after --time-limit-s seconds (600 by default, 0 for no limit), so one left
+// behind never lingers.
 // Exit codes: 0 normal end, 1 no pseudo-terminal, 2 bad arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "sim/common/lifetime.h"
 #include "sim/printer/pty_printer.h"
+#include "sim/printer/receipt_decoder.h"
+#include "sim/printer/receipt_render.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: %s [--out FILE] [--parent-pid PID] [--time-limit-s N]\n"
+    "usage: %s [--out FILE] [--png-dir DIR] [--parent-pid PID] [--time-limit-s N]\n"
     "  Opens a pseudo-terminal, prints PRT_PORT=<path> and shows every byte written to it.\n"
     "  --out FILE         also append the raw bytes to FILE\n"
+    "  --png-dir DIR      draw each receipt, once cut, as DIR/receipt_<n>.png\n"
     "  --parent-pid PID   end when process PID ends\n"
     "  --time-limit-s N   end after N seconds (default 600; 0: no limit)\n"
     "  It also ends on Ctrl+C or SIGTERM and when the process that started it ends.\n";
@@ -41,6 +47,7 @@ bool ParseCount(const char* text, int* out) {
 int main(int argc, char** argv) {
   sim::Lifetime::BlockStopSignals();
   std::string out_path;
+  std::string png_dir;
   sim::Lifetime::Options options;  // the starting process is watched, 600 s limit
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
@@ -50,6 +57,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (std::strcmp(argv[i], "--out") == 0 && has_value) {
       out_path = argv[++i];
+    } else if (std::strcmp(argv[i], "--png-dir") == 0 && has_value) {
+      png_dir = argv[++i];
     } else if (std::strcmp(argv[i], "--parent-pid") == 0 && has_value) {
       int pid = 0;
       ok = ParseCount(argv[++i], &pid) && pid > 0;
@@ -78,6 +87,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   size_t shown = 0;
+  size_t drawn = 0;  // receipts already drawn
   while (!lifetime.stopping()) {
     std::string bytes = printer.WaitQuiet(200, 1000);
     if (bytes.size() <= shown) continue;
@@ -93,6 +103,18 @@ int main(int argc, char** argv) {
         std::fwrite(fresh.data(), 1, fresh.size(), f);
         std::fclose(f);
       }
+    }
+    if (!png_dir.empty()) {
+      const std::vector<sim::PrintedReceipt> receipts = sim::DecodeReceipts(bytes);
+      for (; drawn < receipts.size() && receipts[drawn].cut; ++drawn) {
+        const std::string png = png_dir + "/receipt_" + std::to_string(drawn + 1) + ".png";
+        std::string why;
+        if (sim::RenderReceiptPng(receipts[drawn], png, &why))
+          std::printf("--- drawn: %s\n", png.c_str());
+        else
+          std::fprintf(stderr, "velka_sim_printer: %s\n", why.c_str());
+      }
+      std::fflush(stdout);
     }
   }
   std::fprintf(stderr, "[velka-printer] ending: %s\n", lifetime.Wait().c_str());

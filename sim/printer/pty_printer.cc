@@ -113,6 +113,12 @@ std::string PtyPrinter::WaitQuiet(int quiet_ms, int timeout_ms) const {
   }
 }
 
+bool PtyPrinter::Hold(bool held) {
+  // A stop of the line's output (as by XOFF) stays until it is lifted here: the writer's purges
+  // and settings do not lift it.
+  return ::tcflow(slave_keep_.get(), held ? TCOOFF : TCOON) == 0;
+}
+
 bool PtyPrinter::Reply(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

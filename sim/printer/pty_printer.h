@@ -44,6 +44,11 @@ class PtyPrinter {
   // Waits until no byte arrived for `quiet_ms` (at most `timeout_ms` in all); returns the bytes.
   std::string WaitQuiet(int quiet_ms, int timeout_ms) const;
 
+  // A printer that stops taking bytes (out of paper, cover open) while `held`: the line's output
+  // is stopped, so a write to the port finds no room and waits, whatever the writer purges or
+  // sets on the line. Bytes written before stay collected.
+  bool Hold(bool held);
+
   // Bytes the printer sends back to the console (a status answer, for example).
   bool Reply(const std::string& bytes);
 

@@ -1,0 +1,234 @@
+// The receipt printer's port and the receipt step of the console, against a pseudo-terminal
+// printer: bytes arrive exactly as written on a line the port set up itself, a port that does not
+// open or names no device prints nothing, and a printer that stops taking bytes costs one write's
+// bound, never more, and is logged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <numeric>
+
+#include "common/log/simple_log.h"
+#include "common/settings/pos_config.h"
+#include "pos/console/held_values.h"
+#include "pos/console/receipt.h"
+#include "pos/printer/comm_ctrl.h"
+#include "pos/printer/receipt_builder.h"
+#include "sim/printer/pty_printer.h"
+#include "tests/support/cp949.h"
+#include "tests/support/temp_dir.h"
+
+using velka_test::K;
+
+namespace {
+
+// The kernel's mark of an arbitrary rate in c_cflag (BOTHER of termios2, which <termios.h> does
+// not name).
+constexpr tcflag_t kArbitraryRate = 0010000;
+
+// Far above one write's bound, far below a hang.
+constexpr auto kNoHang = std::chrono::seconds(10);
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(CommCtrl, SetsUpARawLineAndWritesExactly) {
+  sim::PtyPrinter printer;
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  {
+    // The line starts cooked, as a freshly plugged-in port may: newline translation on.
+    platform::UniqueFd fd(::open(printer.slave_path().c_str(), O_RDWR | O_NOCTTY));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd.get(), &t), 0);
+    t.c_oflag |= OPOST | ONLCR;
+    ::cfsetspeed(&t, B1200);
+    ASSERT_EQ(::tcsetattr(fd.get(), TCSANOW, &t), 0);
+  }
+  pos::CommCtrl port(printer.slave_path(), "9600");
+  ASSERT_TRUE(port.Open(&error)) << error;
+  const std::string bytes = std::string("\x1b@line\n\r\n\x00\xff", 12) + K("한글");
+  ASSERT_TRUE(port.Write(bytes));
+  ASSERT_TRUE(printer.WaitForSize(bytes.size(), 10000));
+  EXPECT_EQ(printer.Bytes(), bytes) << "no byte translated, none lost";
+  EXPECT_TRUE(port.Close()) << "nothing left behind";
+  EXPECT_FALSE(port.Write("x")) << "a closed port writes nothing";
+  {
+    platform::UniqueFd fd(::open(printer.slave_path().c_str(), O_RDWR | O_NOCTTY));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd.get(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+  }
+}
+
+TEST(CommCtrl, SpeedNamesOutsideTheStandardSetAndUnknownOnes) {
+  sim::PtyPrinter printer;
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  velka_test::TempDir dir;
+  std::filesystem::create_directories(dir / "Log");
+  g_Log.StartLog((dir / "Log").c_str(), "VelkaPOS_20");
+  const struct {
+    const char* name;
+    const char* logged;  // empty: a standard rate, set without a word
+    tcflag_t rate_bits;  // what termios then reports (B1200: left as it was)
+  } cases[] = {
+      {"PCI_9600", "speed [PCI_9600] set as 1075 bit/s", kArbitraryRate},
+      {"14400", "speed [14400] set as 14400 bit/s", kArbitraryRate},
+      {"28800", "", B38400},
+      {"9601", "speed [9601] unknown: the port keeps its speed", B1200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      platform::UniqueFd fd(::open(printer.slave_path().c_str(), O_RDWR | O_NOCTTY));
+      termios t{};
+      ASSERT_EQ(::tcgetattr(fd.get(), &t), 0);
+      ::cfsetspeed(&t, B1200);
+      ASSERT_EQ(::tcsetattr(fd.get(), TCSANOW, &t), 0);
+    }
+    pos::CommCtrl port(printer.slave_path(), c.name);
+    ASSERT_TRUE(port.Open(&error)) << error;
+    EXPECT_TRUE(port.Write("ok"));
+    // The line keeps its settings after the port is closed (the printer holds it open); another
+    // open while the port is ours would be refused.
+    port.Close();
+    platform::UniqueFd fd(::open(printer.slave_path().c_str(), O_RDWR | O_NOCTTY));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd.get(), &t), 0);
+    EXPECT_EQ(t.c_cflag & CBAUD, c.rate_bits);
+    const std::string log = velka_test::ReadFile(g_Log.CurrentFilePath());
+    if (*c.logged != '\0') {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+  }
+  g_Log.Stop();
+}
+
+TEST(CommCtrl, OnlySerialLinesOpen) {
+  velka_test::TempDir dir;
+  { std::ofstream(dir / "plain_file") << "x"; }
+  for (const std::string& path : {dir / "missing", dir / "plain_file", dir.path()}) {
+    pos::CommCtrl port(path, "9600");
+    std::string error;
+    EXPECT_FALSE(port.Open(&error)) << path;
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(port.is_open());
+  }
+  EXPECT_EQ(velka_test::ReadFile(dir / "plain_file"), "x");
+}
+
+TEST(CommCtrl, AHeldPrinterCostsOneBoundedWrite) {
+  sim::PtyPrinter printer;
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  ASSERT_TRUE(printer.Hold(true));
+  pos::CommCtrl port(printer.slave_path(), "9600");
+  ASSERT_TRUE(port.Open(&error)) << error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.Write(std::string(300, 'x')));
+  port.Close();  // discards what waits: never blocks on the printer
+  EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(kNoHang).count());
+  // Taking bytes again, the printer gets the next receipt whole and nothing of the last.
+  ASSERT_TRUE(printer.Hold(false));
+  printer.Clear();
+  pos::CommCtrl again(printer.slave_path(), "9600");
+  ASSERT_TRUE(again.Open(&error)) << error;
+  ASSERT_TRUE(again.Write("NEXT"));
+  EXPECT_EQ(printer.WaitQuiet(200, 5000), "NEXT");
+}
+
+// The console's receipt step with the settings of a shop folder.
+class ReceiptStep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(printer_.Open(&error)) << error;
+    std::filesystem::create_directories(dir_ / "Log");
+    g_Log.StartLog((dir_ / "Log").c_str(), "VelkaPOS_20");
+    pos::TheConfig().set_program_folder(dir_.path());
+    std::ofstream(dir_ / "VELKA_SHOPINFO.ini") << "[COMMON]\r\nregisternumber=1234567890\r\n";
+    pos::Held().amount = "12000";
+    pos::Held().receipt_trade_method = "APPROVAL";
+    result_.ServiceType = "CARD";
+    result_.ApprovalAmount = "12000";
+    result_.ApprovalNo = "12345678";
+  }
+  void TearDown() override { g_Log.Stop(); }
+
+  void Settings(const std::string& port, const std::string& baud, const std::string& paper) {
+    std::ofstream(dir_ / "VELKA_ENV.ini", std::ios::trunc)
+        << "[VELKA_POS]\r\nPRT_PORT=" << port << "\r\nPRT_BAUD=" << baud
+        << "\r\nPRT_PAPER=" << paper << "\r\n";
+  }
+  std::string Log() const { return velka_test::ReadFile(g_Log.CurrentFilePath()); }
+
+  velka_test::TempDir dir_;
+  sim::PtyPrinter printer_;
+  pos::ResultRecord result_;
+};
+
+TEST_F(ReceiptStep, PrintsTheBuiltReceiptWhole) {
+  Settings(printer_.slave_path(), "115200", "42");
+  EXPECT_EQ(pos::PrintReceipt(result_), 1);
+  const std::string got = printer_.WaitQuiet(300, 10000);
+  pos::ReceiptInput in;
+  in.result = result_;
+  in.held_amount = "12000";
+  in.register_number = "1234567890";
+  in.paper = 42;
+  const size_t issue = got.find(K("발행일시: "));
+  ASSERT_NE(issue, std::string::npos);
+  in.issued_at = got.substr(issue + K("발행일시: ").size(), 19);
+  const std::vector<std::string> writes = pos::ReceiptWrites(in);
+  EXPECT_EQ(got, std::accumulate(writes.begin(), writes.end(), std::string()));
+  EXPECT_NE(Log().find("approval receipt printed"), std::string::npos);
+}
+
+TEST_F(ReceiptStep, NothingPrintsWithoutAUsablePort) {
+  const struct {
+    std::string port, baud, paper, logged;
+  } cases[] = {
+      {"", "9600", "42", "approval receipt not printed: no printer configured"},
+      {printer_.slave_path(), "", "42", "no printer configured"},
+      {printer_.slave_path(), "9600", "", "no printer configured"},
+      {"../../tmp/x", "9600", "42", "PRT_PORT [../../tmp/x] names no device"},
+      {dir_ / "no_such_tty", "9600", "42", "not opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port + "|" + c.baud + "|" + c.paper);
+    Settings(c.port, c.baud, c.paper);
+    EXPECT_EQ(pos::PrintReceipt(result_), 0);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+  }
+  EXPECT_EQ(printer_.WaitQuiet(300, 1000), "");
+}
+
+TEST_F(ReceiptStep, AHeldPrinterCutsTheReceiptShortAndSaysSo) {
+  Settings(printer_.slave_path(), "9600", "42");
+  ASSERT_TRUE(printer_.Hold(true));
+  pos::Held().receipt_trade_method = "CANCEL";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pos::PrintReceipt(result_), 0);
+  EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(kNoHang).count())
+      << "one write's bound, not one per line";
+  EXPECT_NE(Log().find("cancel receipt cut short"), std::string::npos) << Log();
+}
+
+TEST_F(ReceiptStep, AnImpossiblePaperWidthIsTakenAsTheWidest) {
+  Settings(printer_.slave_path(), "9600", "2147483647999");
+  EXPECT_EQ(pos::PrintReceipt(result_), 1);
+  const std::string got = printer_.WaitQuiet(300, 10000);
+  EXPECT_NE(got.find(std::string(pos::kMaxReceiptPaper, '-') + "\r\n"), std::string::npos);
+  EXPECT_EQ(got.find(std::string(pos::kMaxReceiptPaper + 1, '-')), std::string::npos);
+  EXPECT_NE(Log().find("wider than any paper"), std::string::npos);
+}
+
+}  // namespace
