@@ -5,7 +5,7 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build demo test asan tsan screenshots clean pos fuzz
+.PHONY: all setup build demo test asan tsan screenshots clean pos fuzz package
 
 all: build
 
@@ -26,14 +26,22 @@ demo: build
 pos: build
 	@bash scripts/pos.sh $(BUILD)
 
+# The Debian package of the bridge and the integration kit (build/velka-pos-bridge_<version>_<arch>.deb),
+# made from what the build made; it is never installed here.
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake -B .
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Pictures of every popup and of buttons in each state, and of every window of the console, under
-# Xvfb (build/screenshots/*.png and build/screenshots/pos/*.png).
+# Xvfb (build/screenshots/*.png, build/screenshots/pos/*.png, build/screenshots/update/*.png).
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
 	bash scripts/pos_screenshots.sh $(BUILD)
+	bash scripts/printer_screenshots.sh $(BUILD)
+	bash scripts/sales_screenshots.sh $(BUILD)
+	bash scripts/update_screenshots.sh $(BUILD)
 
 # Sanitizer builds of the whole suite: address and undefined behaviour, and threads.
 asan: setup

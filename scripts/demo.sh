@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# make demo: a shop PC in build/demo (the library, the simulated agent, the package's root
-# certificate in the trust folder), then the example POS host takes a payment, a synchronous
-# payment and a cancel. Nothing is left running afterwards.
+# make demo: a shop PC in build/out/demo (the library, the simulated agent, the package's root
+# certificate in the trust folder), then the example POS host in C takes a payment, a synchronous
+# payment and a cancel, and the one in Python a payment and a cancel. Nothing is left running
+# afterwards.
 set -euo pipefail
 build=${1:-build}
 # Physical paths: the process table names a program by its file with every link resolved.
@@ -73,10 +74,27 @@ export VELKA_SIM_CERT_DIR="$certs"
 export VELKA_SIM_TIME_LIMIT_S=120
 rm -f "$VELKA_SIM_JOURNAL"
 
+# Shows how the agent and the library saw the run of one example.
+report() {
+  local log
+  log=$(ls -t "$shop"/Log/VelKaLog/*/POS_DLL_*.log | head -1)
+  echo "--- the agent received: $(grep -c '"kind":"message"' "$VELKA_SIM_JOURNAL" 2>/dev/null || echo 0) messages ($VELKA_SIM_JOURNAL)"
+  echo "--- last lines of $log"
+  tail -n 6 "$log" | iconv -f CP949 -t UTF-8 -c  # the log is CP949, like every text inside
+}
+
 status=0
+echo "=== examples/pos_host.c"
 "$shop/pos_host" "$shop" 2> "$shop/agent_stderr.log" || status=$?
-log=$(ls -t "$shop"/Log/VelKaLog/*/POS_DLL_*.log | head -1)
-echo "--- the agent received: $(grep -c '"kind":"message"' "$VELKA_SIM_JOURNAL" 2>/dev/null || echo 0) messages ($VELKA_SIM_JOURNAL)"
-echo "--- last lines of $log"
-tail -n 6 "$log" | iconv -f CP949 -t UTF-8 -c  # the log is CP949, like every text inside
+report
+
+# The Python example starts from a fresh agent with a script of its own (a payment, a cancel).
+stop_agent
+export VELKA_SIM_SCENARIO="$shop/demo_scenario_py.json"
+export VELKA_SIM_JOURNAL="$shop/agent_journal_py.jsonl"
+rm -f "$VELKA_SIM_JOURNAL"
+echo "=== examples/pos_host.py"
+python3 "$(dirname "$0")/../examples/pos_host.py" "$shop" --msg-lib "$out/libVelkaMsg.so.1" \
+  2> "$shop/agent_stderr_py.log" || status=$?
+report
 exit $status

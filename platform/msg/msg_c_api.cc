@@ -1,7 +1,23 @@
-// The C face of the message layer; see msg_c_api.h.
+// The C face of the message layer (VelkaMsg.h): each function calls its C++ counterpart in
+// message_layer.h. Compiled into the static platform library and into libVelkaMsg.so.
 #include "platform/msg/msg_c_api.h"
 
+#include <cstddef>
+#include <type_traits>
+
 #include "platform/msg/message_layer.h"
+
+// The public header repeats the layer's types under names of its own (a host program must not get
+// HWND or WM_* from us); they must stay the same types, layout and numbers.
+static_assert(std::is_same_v<VELKA_HWND, HWND>);
+static_assert(std::is_same_v<VELKA_WNDPROC, WNDPROC>);
+static_assert(sizeof(VELKA_COPYDATA) == sizeof(COPYDATASTRUCT));
+static_assert(offsetof(VELKA_COPYDATA, dwData) == offsetof(COPYDATASTRUCT, dwData));
+static_assert(offsetof(VELKA_COPYDATA, cbData) == offsetof(COPYDATASTRUCT, cbData));
+static_assert(offsetof(VELKA_COPYDATA, lpData) == offsetof(COPYDATASTRUCT, lpData));
+static_assert(VELKA_WM_CREATE == WM_CREATE && VELKA_WM_DESTROY == WM_DESTROY &&
+              VELKA_WM_CLOSE == WM_CLOSE && VELKA_WM_COPYDATA == WM_COPYDATA &&
+              VELKA_WM_TIMER == WM_TIMER && VELKA_WM_USER == WM_USER);
 
 extern "C" {
 
@@ -27,6 +43,7 @@ UINT_PTR VelkaMsgSetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms) {
   return platform::SetTimer(hwnd, id, elapse_ms);
 }
 int VelkaMsgKillTimer(HWND hwnd, UINT_PTR id) { return platform::KillTimer(hwnd, id) ? 1 : 0; }
+void VelkaMsgSetUserData(HWND hwnd, void* data) { platform::SetWindowUserData(hwnd, data); }
 void* VelkaMsgGetUserData(HWND hwnd) { return platform::GetWindowUserData(hwnd); }
 int VelkaMsgRunLoop(void) { return platform::RunMessageLoop(); }
 void VelkaMsgQuit(int code) { platform::PostQuitMessage(code); }
