@@ -39,9 +39,6 @@ test: build
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
 	bash scripts/pos_screenshots.sh $(BUILD)
-	bash scripts/printer_screenshots.sh $(BUILD)
-	bash scripts/sales_screenshots.sh $(BUILD)
-	bash scripts/update_screenshots.sh $(BUILD)
 
 # Sanitizer builds of the whole suite: address and undefined behaviour, and threads.
 asan: setup

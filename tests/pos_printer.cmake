@@ -31,7 +31,7 @@ target_compile_definitions(printer_console_test PRIVATE
 add_dependencies(printer_console_test VelkaNfc)
 set_tests_properties(printer_console_test PROPERTIES ENVIRONMENT "${VELKA_PRINTER_TEST_ENV}")
 
-# Not a test: the three receipt pictures of `make screenshots` (scripts/printer_screenshots.sh).
+# Not a test: the three receipt pictures of `make screenshots` (scripts/pos_screenshots.sh).
 add_executable(printer_screens ${VELKA_PRINTER_TESTS}/printer_screens.cc
                                ${VELKA_PRINTER_RUN_SOURCES})
 target_link_libraries(printer_screens PRIVATE velka_pos_core velka_test_shop

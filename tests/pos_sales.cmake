@@ -21,7 +21,7 @@ velka_test(sales_dialog_test
 set_tests_properties(sales_dialog_test PROPERTIES ENVIRONMENT "${VELKA_SALES_TEST_ENV}")
 
 # Not a test: the sales window against the simulated servers as a PNG, for
-# scripts/sales_screenshots.sh.
+# scripts/pos_screenshots.sh.
 add_executable(sales_screens ${VELKA_SALES_TESTS}/sales_screens.cc ${VELKA_SALES_GUI_SOURCES})
 target_link_libraries(sales_screens PRIVATE velka_pos_core velka_sim_testing
                       PkgConfig::VELKA_SALES_X11 PkgConfig::JSONCPP GTest::gtest)

@@ -43,7 +43,7 @@ if(TARGET velka_test_pos_program)
   set_tests_properties(update_program_test PROPERTIES ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 
-  # Screenshots of the download window (not a test; scripts/update_screenshots.sh runs it).
+  # Screenshots of the download window (not a test; scripts/pos_screenshots.sh runs it).
   add_executable(update_screens ${VELKA_UPDATE_TESTS}/update_screens.cc)
   target_link_libraries(update_screens PRIVATE velka_test_pos_program)
   target_compile_definitions(update_screens PRIVATE ${VELKA_UPDATE_DEFS} VELKA_OUT_DIR="${VELKA_OUT}")
