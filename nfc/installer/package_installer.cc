@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
 #include "nfc/app/nfc_app.h"
 #include "nfc/orchestration/start_process.h"
@@ -27,37 +27,6 @@ namespace {
 constexpr char kResourceFolder[] = "Velka_Resource";
 constexpr char kListFile[] = "EXE_FILE_LIST.ini";
 constexpr char kRootCert[] = "VelkaNfc-rootca.crt";
-
-// The backup stamp: local date and time to the millisecond, as the console's self-update stamps
-// its backups, so two runs never want the same backup name.
-std::string BackupStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  struct tm tm {};
-  localtime_r(&seconds, &tm);
-  char buf[96];  // room for any int the format could meet
-  snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-           tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
-// A backup name nobody uses yet: "<target>_<stamp>", with "_2", "_3", ... added in the rare case
-// that one of that name is there already (a backup left by a run that was killed is kept, never
-// overwritten, and never stops this run).
-std::string FreeBackupName(const std::string& target) {
-  const std::string base = target + "_" + BackupStamp();
-  std::string name = base;
-  for (int n = 2; n <= 1000; ++n) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(name, ec);
-    // A name that cannot even be looked at is left to the move, which then says why.
-    if (ec || st.type() == fs::file_type::not_found) break;
-    name = base + "_" + std::to_string(n);
-  }
-  return name;
-}
 
 bool EndsWithNoCase(const std::string& name, const char* tail) {
   const std::size_t n = strlen(tail);
@@ -139,8 +108,7 @@ CPackageInstaller::CPackageInstaller(int mode, std::string base_folder, std::str
 }
 
 bool CPackageInstaller::IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+  return velka::IsPlainFileName(name);
 }
 
 bool CPackageInstaller::IsPackageFileName(const std::string& name) {
@@ -297,7 +265,8 @@ bool CPackageInstaller::CopyDownFile(const std::string& name) {
   std::string backup;
   std::error_code ec;
   if (platform::FileExists(target)) {
-    backup = FreeBackupName(target);
+    // A backup left by a run that was killed is kept, never overwritten, and never stops this one.
+    backup = velka::FreeBackupName(target, velka::BackupStamp());
     g_Log.WriteLog(LOG_DEBUG, "[RenameFile] [%s] -> [%s] ", target.c_str(), backup.c_str());
     fs::rename(target, backup, ec);
     if (ec) throw std::runtime_error("cannot move " + target + ": " + ec.message());

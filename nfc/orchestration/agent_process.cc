@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "common/settings/service_settings.h"
@@ -21,12 +22,6 @@ constexpr char kAgentExe[] = "Velka.exe";
 // How long a started program may take to open its window.
 constexpr int kStartWaitMs = 10000;
 
-// A file name from outside must stay a plain name inside its folder.
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
 // The process list of the library: only programs of the base folder, run by our user, are taken
 // for our agent. Another installation or shop on this machine runs its own Velka.exe, which is
 // neither asked for its state nor ended. The folder is the one the settings hold now.
@@ -44,7 +39,7 @@ bool StartProcess::ExcuteProcess(const std::string& program, const std::string& 
   CConfig& cfg = TheConfig();
   const std::string path = cfg.BasePath(program);
   g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
-  pid_t pid = IsPlainFileName(program)
+  pid_t pid = velka::IsPlainFileName(program)
                   ? platform::SpawnDetached(path, {argument}, cfg.base_folder())
                   : -1;
   if (pid < 0) {

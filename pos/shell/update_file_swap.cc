@@ -1,23 +1,14 @@
 // Swapping a downloaded file into place; see update_file_swap.h.
 #include "pos/shell/update_file_swap.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 
+#include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
 
 namespace pos {
 namespace fs = std::filesystem;
 namespace {
-
-// Whether anything (a file, a folder, a dangling link) has this name.
-bool NameTaken(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(path, ec);
-  return !ec && st.type() != fs::file_type::not_found;
-}
 
 bool Move(const std::string& from, const std::string& to) {
   std::error_code ec;
@@ -30,26 +21,6 @@ bool Move(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string BackupStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  struct tm tm {};
-  localtime_r(&seconds, &tm);
-  char buf[96];  // room for any int the format could meet
-  snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-           tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
-std::string FreeBackupName(const std::string& target, const std::string& stamp) {
-  const std::string base = target + "_" + stamp;
-  std::string name = base;
-  for (int n = 2; n <= 1000 && NameTaken(name); ++n) name = base + "_" + std::to_string(n);
-  return name;
-}
-
 SwapResult SwapInFile(const std::string& source, const std::string& target,
                       const std::string& stamp, std::string* backup_out) {
   std::string backup;
@@ -60,7 +31,7 @@ SwapResult SwapInFile(const std::string& source, const std::string& target,
                    target.c_str());
     return SwapResult::kNoSource;
   }
-  if (NameTaken(target)) {
+  if (velka::NameTaken(target)) {
     backup = FreeBackupName(target, stamp);
     g_Log.WriteLog(LOG_DEBUG, "[MoveFile] Start!!");
     const bool moved = Move(target, backup);

@@ -10,14 +10,14 @@
 
 #include <string>
 
+#include "common/file/file_swap.h"
+
 namespace pos {
 
-// Local date and time to the millisecond, "%04d%02d%02d%02d%02d%02d%03d".
-std::string BackupStamp();
-
-// "<target>_<stamp>", with "_2", "_3", ... added when one of that name is there already (a backup
-// kept by an earlier failed swap of the same millisecond is never overwritten).
-std::string FreeBackupName(const std::string& target, const std::string& stamp);
+// The stamp and the free backup name, the same as the library's package installer gives its
+// backups (a backup kept by an earlier failed swap of the same millisecond is never overwritten).
+using velka::BackupStamp;
+using velka::FreeBackupName;
 
 // What SwapInFile did.
 enum class SwapResult {

@@ -53,11 +53,6 @@ void WriteUpdateCommon(const std::string& list_path, int count, const std::strin
   }
 }
 
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 UpdateList ReadUpdateList(const std::string& list_path) {
   UpdateList list;
   list.count = atoi(platform::IniRead(list_path, "COMMON", "UPDATE_COUNT", "0", 1024).c_str());

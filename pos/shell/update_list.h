@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file/file_swap.h"
+
 namespace pos {
 
 inline constexpr char kUpdateResourceFolder[] = "Velka_Resource";
@@ -52,8 +54,8 @@ struct UpdateList {
 UpdateList ReadUpdateList(const std::string& list_path);
 
 // A name from outside that becomes a file name must stay inside its folder: not empty, not "." or
-// "..", no "/" or "\" and no NUL.
-bool IsPlainFileName(const std::string& name);
+// "..", no "/" or "\" and no NUL (the check the library's package installer makes of its list).
+using velka::IsPlainFileName;
 
 }  // namespace pos
 

@@ -210,7 +210,9 @@ TEST_F(SalesDialogTest, EveryFailureShowsItsPopupAndClosesTheWindow) {
             [&] {
               text = PopupText(popup);
               figure = Text(d, SalesDialog::IDC_TODAY_FIRST);
-              if (&c == &cases[0]) EXPECT_TRUE(dialogs_test::SaveScreen("sales_rejected"));
+              if (&c == &cases[0]) {
+                EXPECT_TRUE(dialogs_test::SaveScreen("sales_rejected"));
+              }
             })
         .Do("OK", [&] { Click(popup, IDOK); });
     EXPECT_EQ(RunSales(d, s), SalesDialog::kEndFailed);
