@@ -40,7 +40,12 @@ void Lifetime::Start(const Options& options,
   on_stop_ = std::move(on_stop);
   // Read before the starter can go away: a parent that ends at once is still noticed.
   const pid_t first_parent = getppid();
-  watcher_ = std::thread([this, options, first_parent] { Watch(options, first_parent); });
+  Options watched = options;
+  // A program that starts us detached forks twice and its middle process, the leader of our new
+  // session, ends by design, sooner or later depending on the machine's load: its end is no
+  // reason to stop.
+  if (getsid(0) == first_parent) watched.watch_parent = false;
+  watcher_ = std::thread([this, watched, first_parent] { Watch(watched, first_parent); });
 }
 
 void Lifetime::RequestStop(const std::string& reason) {

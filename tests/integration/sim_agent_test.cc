@@ -2,7 +2,9 @@
 // and frames each message exactly as the bridge does: status, a scripted payment, the other
 // commands, the journal, resumption, its version records and its lifetime.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -434,6 +436,62 @@ TEST_F(AgentTest, EndsWhenItsParentEnds) {
   ASSERT_TRUE(agent_.process().running());
   parent.Stop();
   EXPECT_EQ(agent_.process().WaitExit(10000), 0);
+}
+
+// A program that starts the agent detached forks twice; the middle process, the leader of the
+// agent's new session, ends by design, and on a loaded machine only after the agent has started.
+TEST_F(AgentTest, StartedDetachedOutlivesTheMiddleProcess) {
+  ASSERT_TRUE(sim::WriteFileAtomically(dir_.File("velka_scenario.json"), "{\"status\":\"Busy\"}"));
+  const std::string port = std::to_string(sim::PickFreePort());
+  const std::string cert_env = "VELKA_SIM_CERT_DIR=" + sim::testing::CertFolder();
+  const std::string folder = dir_.path();
+  const std::string program = kAgent;
+  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port.c_str()), nullptr};
+  std::vector<char*> envp;  // this program's environment and the certificate folder
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(const_cast<char*>(cert_env.c_str()));
+  envp.push_back(nullptr);
+  int agent_pid_pipe[2], release_pipe[2];
+  ASSERT_EQ(pipe(agent_pid_pipe), 0);
+  ASSERT_EQ(pipe(release_pipe), 0);
+  const pid_t middle = fork();
+  ASSERT_GE(middle, 0);
+  if (middle == 0) {
+    close(agent_pid_pipe[0]);
+    close(release_pipe[1]);
+    setsid();
+    const pid_t agent = fork();
+    if (agent == 0) {
+      close(agent_pid_pipe[1]);
+      close(release_pipe[0]);
+      if (chdir(folder.c_str()) == 0) execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    (void)!write(agent_pid_pipe[1], &agent, sizeof agent);
+    char c;
+    (void)!read(release_pipe[0], &c, 1);  // stays until the agent is up
+    _exit(0);
+  }
+  close(agent_pid_pipe[1]);
+  close(release_pipe[0]);
+  pid_t agent = 0;
+  ASSERT_EQ(read(agent_pid_pipe[0], &agent, sizeof agent), static_cast<ssize_t>(sizeof agent));
+  close(agent_pid_pipe[0]);
+  ASSERT_GT(agent, 0);
+  auto answers = [&] {
+    sim::testing::Exchange ex = client_.Send(
+        static_cast<uint16_t>(std::stoi(port)), "127.0.0.1",
+        AgentRequestBytes(Message(Fields({{"Cmd", "Status"}, {"VelkaTRID", "E"}}))));
+    return ex.connected && ParseBody(ex.reply)["Status"].asString() == "Busy";
+  };
+  EXPECT_TRUE(sim::testing::WaitUntil(answers, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its watch has begun
+  close(release_pipe[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(middle, &status, 0), middle);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // several rounds of its watch
+  EXPECT_TRUE(answers()) << "the agent ended with the middle process";
+  kill(agent, SIGTERM);  // ours, started above; not our child, so it is reaped by its new parent
 }
 
 TEST_F(AgentTest, EndsAfterItsTimeLimit) {
