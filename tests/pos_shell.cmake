@@ -1,5 +1,6 @@
 # The console program's shell: start-up, the daily run, the record clean-up, the icon, the
-# interrupted-trade report. Sources in tests/pos/shell_*.cc; the program-level harness in
+# interrupted-trade report, and the amount cap of the running console. Sources in
+# tests/pos/shell_*.cc; the program-level harness in
 # tests/pos/pos_program.{h,cc} (velka_test_pos_program) is for every test of the running program.
 set(VELKA_SHELL_TESTS ${VELKA_ROOT}/tests/pos)
 pkg_check_modules(VELKA_SHELL_X11 REQUIRED IMPORTED_TARGET x11)
@@ -22,7 +23,7 @@ velka_test(shell_records_test SOURCES ${VELKA_SHELL_TESTS}/shell_records_test.cc
 # not leaks of ours.
 set(VELKA_SHELL_TEST_ENV
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
-foreach(t startup icon interrupted)
+foreach(t startup icon interrupted amount_cap)
   velka_test(shell_${t}_test SOURCES ${VELKA_SHELL_TESTS}/shell_${t}_test.cc
              LIBS velka_test_pos_program PkgConfig::VELKA_SHELL_X11 LABELS gui)
   set_tests_properties(shell_${t}_test PROPERTIES ENVIRONMENT "${VELKA_SHELL_TEST_ENV}")

@@ -47,13 +47,22 @@ std::string AmountAdd(std::string_view shown, int64_t step) {
   return ui::GroupDigits(sum);
 }
 
+bool AmountWithinCap(std::string_view digits) {
+  if (digits.empty()) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  const int64_t value = LeadingAmount(digits);
+  return value > 0 && value <= kMaxAmount;
+}
+
 AmountCheck CheckAmount(std::string_view shown, bool split, int64_t remaining) {
   // The shown text's leading digits stop at the first separator: 1,000 reads as 1, which is
   // enough to tell an amount from nothing or 0.
   if (shown.empty() || LeadingAmount(shown) == 0) return AmountCheck::kEmpty;
-  if (split && LeadingAmount(StripSeparators(shown)) > remaining) {
-    return AmountCheck::kOverRemainder;
-  }
+  const int64_t amount = LeadingAmount(StripSeparators(shown));
+  if (split && amount > remaining) return AmountCheck::kOverRemainder;
+  if (amount > kMaxAmount) return split ? AmountCheck::kOverRemainder : AmountCheck::kEmpty;
   return AmountCheck::kOk;
 }
 

@@ -7,6 +7,7 @@
 #include "common/settings/pos_config.h"
 #include "platform/msg/message_layer.h"
 #include "pos/console/amount_dialog.h"
+#include "pos/console/amount_entry.h"
 #include "pos/console/approval_records.h"
 #include "pos/console/cancel_popup_dialog.h"
 #include "pos/console/console_text.h"
@@ -59,6 +60,12 @@ void StartDialog::OnNormalPayment() {
   const std::string fixed_use = config.GetFixedAmountUse();
   const std::string fixed = config.GetFixedAmount();
   bool ask = fixed_use != "Y" || fixed == "0" || fixed.empty();
+  // A fixed amount is held to the keypad's own limit: one past it is asked for instead.
+  if (!ask && !AmountWithinCap(fixed)) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] FIXED_AMOUNT [%s] is no amount of 1 to %s: asked for",
+                   ForLog(fixed).c_str(), ui::GroupDigits(kMaxAmount).c_str());
+    ask = true;
+  }
   // A fixed amount is in use: automatic mode still asks once after the console opened.
   if (!ask) ask = AutoMode() && m_bAskAmountOnce;
   if (ask) {

@@ -1,5 +1,6 @@
-// The amount keypad under Xvfb: amounts typed by real clicks and by the keypad's commands, both
-// modes' controls and pictures, the three popups, the stop-split question, the keys (Esc and Space
+// The amount keypad under Xvfb: amounts typed by real clicks and by the keypad's commands, the
+// eight-digit cap for every way of changing the amount, both modes' controls and pictures, the
+// three popups, the stop-split question, the keys (Esc and Space
 // swallowed, keyboard digits without effect, Enter confirms), the end codes and the held amount,
 // and screenshots of both modes and the stop-split question.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "platform/msg/message_layer.h"
 #include "pos/console/amount_dialog.h"
+#include "pos/console/amount_entry.h"
 #include "pos/console/held_values.h"
 #include "tests/pos/dialogs_fixture.h"
 #include "ui/gtk_env.h"
@@ -129,6 +131,81 @@ TEST_F(AmountDialogTest, KeypadCommandsLeaveTheGroupedAmount) {
     EXPECT_EQ(Open(d, s), AmountDialog::kEndClosed);
     EXPECT_EQ(shown, c.shown) << "case ending in " << c.shown;
     EXPECT_EQ(pos::Held().amount, "") << "a keypad that was not confirmed leaves no amount";
+  }
+}
+
+// Every way of changing the amount, by real clicks, stops at the keypad's eight digits: what the
+// display shows, and what confirming hands the console, is never more than 99,999,999.
+TEST_F(AmountDialogTest, EveryWayOfChangingTheAmountStopsAtEightDigits) {
+  const int kFour = 2058, kEight = 2062;
+  const std::vector<int> nines(8, kNine);
+  auto keys = [](std::vector<int> first, std::initializer_list<int> then) {
+    first.insert(first.end(), then);
+    return first;
+  };
+  struct Case {
+    const char* way;
+    bool split;
+    std::vector<int> ids;
+    const char* shown;
+  } cases[] = {
+      {"+10,000 at the cap", false, keys(nines, {AmountDialog::IDC_ADD_10000}), "99,999,999"},
+      {"+10,000 twice at the cap (100,019,999 was once sent)", false,
+       keys(nines, {AmountDialog::IDC_ADD_10000, AmountDialog::IDC_ADD_10000}), "99,999,999"},
+      {"+1,000 at the cap", false, keys(nines, {AmountDialog::IDC_ADD_1000}), "99,999,999"},
+      {"+10,000 up to the cap, then past it",
+       false,
+       {kNine, kNine, kNine, kEight, kNine, kNine, kNine, kNine, AmountDialog::IDC_ADD_10000,
+        AmountDialog::IDC_ADD_10000},
+       "99,999,999"},
+      {"+1,000 where +10,000 no longer fits",
+       false,
+       {kNine, kNine, kNine, kNine, kZero, kZero, kZero, kZero, AmountDialog::IDC_ADD_10000,
+        AmountDialog::IDC_ADD_1000},
+       "99,991,000"},
+      {"+1,000 up to the cap, then past it",
+       false,
+       {kNine, kNine, kNine, kNine, kEight, kNine, kNine, kNine, AmountDialog::IDC_ADD_1000,
+        AmountDialog::IDC_ADD_1000},
+       "99,999,999"},
+      {"a digit after eight", false, keys(nines, {kOne}), "99,999,999"},
+      {"000 after seven digits",
+       false,
+       {kOne, kTwo, kThree, kFour, kFive, kSix, kSeven, kThousands},
+       "1,234,567"},
+      {"00 after seven digits",
+       false,
+       {kOne, kTwo, kThree, kFour, kFive, kSix, kSeven, kZeroZero},
+       "1,234,567"},
+      {"0 after seven digits",
+       false,
+       {kOne, kTwo, kThree, kFour, kFive, kSix, kSeven, kZero},
+       "12,345,670"},
+      {"000 after five digits",
+       false,
+       {kNine, kNine, kNine, kNine, kNine, kThousands},
+       "99,999,000"},
+      {"000 after six digits",
+       false,
+       {kNine, kNine, kNine, kNine, kNine, kNine, kThousands},
+       "999,999"},
+      {"the remainder of a total at the cap", true, {AmountDialog::IDC_REMAINDER}, "99,999,999"},
+      {"the previous amount at the cap", true, {AmountDialog::IDC_PREVIOUS, kOne}, "99,999,999"},
+  };
+  for (const Case& c : cases) {
+    AmountDialog d;
+    if (c.split) d.SetSplit(2, 99999999, 99999999, 99999999);
+    std::string shown;
+    Script s;
+    for (int id : c.ids) s.Do("click " + std::to_string(id), [&d, id] { Click(d, id); });
+    s.WaitFor("settled", [&] { return Shown(d) == c.shown; })
+        .Do("read", [&] { shown = Shown(d); })
+        .Do("confirm", [&] { Click(d, AmountDialog::IDC_CONFIRM); });
+    EXPECT_EQ(Open(d, s), AmountDialog::kEndConfirmed) << c.way;
+    EXPECT_EQ(shown, c.shown) << c.way;
+    const std::string held = pos::Held().amount;
+    EXPECT_LE(held.size(), 8u) << c.way << ": " << held;
+    EXPECT_EQ(held, pos::StripSeparators(c.shown)) << c.way;
   }
 }
 

@@ -1,6 +1,6 @@
 // The keypads' text logic as tables of key sequences and the texts they leave on the display,
 // without a window: the amount keypad (grouping, the 10-byte limit, "0"/"00" on an empty display,
-// delete, +1,000/+10,000, the largest amount, the confirmation check) and the cancel entry (dashes
+// delete, +1,000/+10,000, the eight-digit cap, the confirmation check) and the cancel entry (dashes
 // put in while the date is typed, the field limits, the number check, date normalisation).
 #include <gtest/gtest.h>
 
@@ -48,9 +48,11 @@ TEST(AmountEntry, KeySequencesLeaveTheGroupedAmount) {
       {"", {"1", "2", "3", "4", "5", "6", "7", "8", "000", "00"}, "12,345,678"},
       {"", {"1", "2", "3", "4", "5", "6", "7", "8", "+10000"}, "12,355,678"},
       {"", {"1", "2", "3", "4", "5", "6", "7", "8", "+10000", "1"}, "12,355,678"},
-      // 9 bytes still take a key, even one that makes 13 bytes.
-      {"", {"1", "2", "3", "4", "5", "6", "7", "000"}, "1,234,567,000"},
-      {"", {"1", "2", "3", "4", "5", "6", "7", "00"}, "123,456,700"},
+      // 9 bytes take a key only while the amount stays within eight digits.
+      {"", {"1", "2", "3", "4", "5", "6", "7", "000"}, "1,234,567"},
+      {"", {"1", "2", "3", "4", "5", "6", "7", "00"}, "1,234,567"},
+      {"", {"1", "2", "3", "4", "5", "6", "7", "0"}, "12,345,670"},
+      {"", {"9", "9", "9", "9", "9", "000"}, "99,999,000"},
       // Delete: the last digit; the only digit shows "0"; an empty display stays empty.
       {"", {"1", "2", "3", "4", "DEL"}, "123"},
       {"", {"1", "0", "0", "0", "DEL"}, "100"},
@@ -62,13 +64,23 @@ TEST(AmountEntry, KeySequencesLeaveTheGroupedAmount) {
       {"", {"+10000", "+1000", "+1000"}, "12,000"},
       {"", {"5", "+1000"}, "1,005"},
       {"", {"+1000", "5"}, "10,005"},
-      // The largest amount the console carries: a key or add past it is ignored.
-      {"2,147,483", {"000"}, "2,147,483,000"},
-      {"2,147,484", {"000"}, "2,147,484"},
+      // The keypad's eight digits hold for every way of changing the amount: a key or an add
+      // past 99,999,999 is ignored.
+      {"99,999,999", {"+10000"}, "99,999,999"},
+      {"99,999,999", {"+10000", "+10000"}, "99,999,999"},  // 100,019,999 was once sent
+      {"99,999,999", {"+1000"}, "99,999,999"},
+      {"99,990,000", {"+10000"}, "99,990,000"},
+      {"99,989,999", {"+10000"}, "99,999,999"},
+      {"99,998,999", {"+1000", "+1000"}, "99,999,999"},
       {"9,999,999", {"000"}, "9,999,999"},
-      {"9,999,999", {"00"}, "999,999,900"},
+      {"9,999,999", {"00"}, "9,999,999"},
+      {"9,999,999", {"0"}, "99,999,990"},
+      {"",
+       {"+10000", "+10000", "+10000", "+10000", "+10000", "+10000", "+10000", "+10000", "+10000",
+        "+10000"},
+       "100,000"},
+      // A display past the cap (none of the ways makes one) takes no add.
       {"2,147,483,000", {"+1000"}, "2,147,483,000"},
-      {"2,147,473,647", {"+10000"}, "2,147,483,647"},
   };
   for (const Case& c : cases) {
     std::string keys;
@@ -89,7 +101,11 @@ TEST(AmountEntry, ConfirmationCheckAndTheHeldDigits) {
       {"0", true, 5000, pos::AmountCheck::kEmpty},
       {"5", false, 0, pos::AmountCheck::kOk},
       {"12,000", false, 0, pos::AmountCheck::kOk},
-      {"2,147,483,647", false, 0, pos::AmountCheck::kOk},
+      {"99,999,999", false, 0, pos::AmountCheck::kOk},
+      {"99,999,999", true, 99999999, pos::AmountCheck::kOk},
+      // Past the eight digits (only a display changed from outside could show it): never taken.
+      {"100,000,000", false, 0, pos::AmountCheck::kEmpty},
+      {"100,019,999", true, 200000000, pos::AmountCheck::kOverRemainder},
       {"5,000", true, 5000, pos::AmountCheck::kOk},
       {"6,000", true, 5000, pos::AmountCheck::kOverRemainder},
       {"5,001", true, 5000, pos::AmountCheck::kOverRemainder},
@@ -104,6 +120,15 @@ TEST(AmountEntry, ConfirmationCheckAndTheHeldDigits) {
   EXPECT_EQ(pos::GroupAmount("000123"), "123");
   EXPECT_EQ(pos::GroupAmount(""), "0");
   EXPECT_EQ(pos::LeadingAmount("99999999999999999999999"), pos::kMaxAmount + 1);
+  EXPECT_EQ(pos::kMaxAmount, 99999999);
+  // A fixed amount from the settings is taken only within the same limit.
+  const struct {
+    const char* digits;
+    bool within;
+  } fixed[] = {{"5000", true},     {"99999999", true}, {"100000000", false}, {"100019999", false},
+               {"0", false},       {"", false},        {"12a", false},       {"-5", false},
+               {"00012000", true}, {" 5000", false}};
+  for (const auto& f : fixed) EXPECT_EQ(pos::AmountWithinCap(f.digits), f.within) << f.digits;
 }
 
 // Keys of the cancel entry: "D:" types into the date field, "N:" into the number field; "DEL"
