@@ -1,6 +1,6 @@
 # The console program's shell: start-up, the daily run, the record clean-up, the icon, the
-# interrupted-trade report, and the amount cap of the running console. Sources in
-# tests/pos/shell_*.cc; the program-level harness in
+# interrupted-trade report, its history and network cancel, and the amount cap of the running
+# console. Sources in tests/pos/shell_*.cc; the program-level harness in
 # tests/pos/pos_program.{h,cc} (velka_test_pos_program) is for every test of the running program.
 set(VELKA_SHELL_TESTS ${VELKA_ROOT}/tests/pos)
 pkg_check_modules(VELKA_SHELL_X11 REQUIRED IMPORTED_TARGET x11)

@@ -10,11 +10,6 @@
 #include "platform/module_path.h"
 
 namespace pos {
-namespace {
-
-constexpr const char kSection[] = "PENDING";
-
-}  // namespace
 
 std::string PendingTradePath(const std::string& approval_folder) {
   return approval_folder + "/PENDING_TRADE.ini";
@@ -24,7 +19,7 @@ bool WritePendingTrade(const std::string& approval_folder, const PendingTrade& t
   platform::MakeDirectories(approval_folder);
   // One atomic replace of the whole file: a crash between keys would otherwise leave a record
   // without its amount.
-  std::string content = "[PENDING]\r\n";
+  std::string content = std::string("[") + kPendingSection + "]\r\n";
   content += "TradeMethod=" + trade.trade_method + "\r\n";
   content += "Amount=" + trade.amount + "\r\n";
   content += "ApprovalNo=" + trade.approval_no + "\r\n";
@@ -43,10 +38,10 @@ bool ReadPendingTrade(const std::string& approval_folder, PendingTrade* trade) {
   const std::string path = PendingTradePath(approval_folder);
   if (!platform::FileExists(path)) return false;
   PendingTrade t;
-  t.trade_method = platform::IniRead(path, kSection, "TradeMethod", "");
-  t.amount = platform::IniRead(path, kSection, "Amount", "");
-  t.approval_no = platform::IniRead(path, kSection, "ApprovalNo", "");
-  t.requested_at = platform::IniRead(path, kSection, "RequestedAt", "");
+  t.trade_method = platform::IniRead(path, kPendingSection, "TradeMethod", "");
+  t.amount = platform::IniRead(path, kPendingSection, "Amount", "");
+  t.approval_no = platform::IniRead(path, kPendingSection, "ApprovalNo", "");
+  t.requested_at = platform::IniRead(path, kPendingSection, "RequestedAt", "");
   if (t.trade_method.empty()) return false;
   *trade = t;
   return true;

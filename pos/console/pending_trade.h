@@ -1,7 +1,8 @@
 // The record of a trade handed to the library and not ended yet. It is written before the run
 // starts and removed once its end event has been handled, so a console that was closed, killed or
 // crashed in the middle of a payment finds it at the next start and reports the interrupted trade:
-// the clerk must check the payment before charging the customer again. It holds no card data.
+// the clerk must check the payment before charging the customer again. The report moves it into
+// the history of interrupted payments (pos/shell/interrupted_history.h). It holds no card data.
 //
 // The record is one small INI file in the approval folder, replaced atomically, so a crash leaves
 // either the whole record or none.
@@ -13,6 +14,9 @@
 #include <string>
 
 namespace pos {
+
+// The record's one section.
+inline constexpr char kPendingSection[] = "PENDING";
 
 struct PendingTrade {
   std::string trade_method;  // "APPROVAL" or "CANCEL"

@@ -5,7 +5,9 @@
 // The folder is the shop's, but its content must never reach outside it: a link is judged by its
 // own time and removed as a link (its target is never followed, touched or deleted), and a folder
 // is deleted with the links inside it removed as links. The record of a trade still under way
-// (pending_trade.h) is no approval record and is never removed here.
+// (pending_trade.h) is no approval record and is never removed here. The history of interrupted
+// payments (interrupted_history.h) is cleaned record by record, each by its own age, and its
+// folder stays.
 //
 // Thread safety: REQUIRES the user-interface thread (the folder is the console's).
 #ifndef VELKA_POS_SHELL_APPROVAL_CLEANUP_H_

@@ -6,6 +6,8 @@
 #include "common/log/simple_log.h"
 #include "common/net/request_control.h"
 #include "common/settings/service_settings.h"
+#include "pos/console/console_text.h"
+#include "ui/group_digits.h"
 
 namespace pos {
 namespace {
@@ -56,13 +58,18 @@ std::string Quote(const std::string& text) {
 const char kInterruptedTradeMessage[] =
     "결제 도중 오류가 발생했습니다. 결제내역 확인 후에 다음 결제를 진행해 주세요.";
 
-std::string InterruptedReportText(const CConfig& config, const PendingTrade& trade) {
+const char* InterruptReason(const std::string& cause) {
+  return cause == kCauseConsoleClosed ? "결제 중 종료 버튼 수행" : "결제 중 프로그램 종료";
+}
+
+std::string InterruptedReportText(const CConfig& config, const PendingTrade& trade,
+                                  const std::string& cause) {
   const bool cancel = trade.trade_method == "CANCEL";
   const std::string order = cancel ? std::string("번호[") + trade.approval_no
                                    : std::string("금액[") + trade.amount + "원";
   const std::string type = config.m_strKioskPos == "Y" ? "KIOSK" : "POS";
   const std::string fields[] = {config.m_strEnvMode,
-                                "결제 중 종료 버튼 수행",
+                                InterruptReason(cause),
                                 trade.trade_method,
                                 config.m_strMerchantName,
                                 config.m_strRegisterNumber,
@@ -98,11 +105,12 @@ const char* WebhookKeyFor(const std::string& env_mode) {
 }
 
 bool SendInterruptedReport(const std::string& program_folder, const CConfig& config,
-                           const PendingTrade& trade) {
+                           const PendingTrade& trade, const std::string& cause) {
   g_Log.WriteLog(LOG_DEBUG, "[Check Result Start !!!]");
   g_Log.WriteLog(LOG_DEBUG, "[결제 진행 중 종료 ] Result %s", "GO_RUNNING_END");
-  g_Log.WriteLog(LOG_WARN, "[VELKA POS] interrupted %s : amount [%s] requested at [%s]",
-                 trade.trade_method.c_str(), trade.amount.c_str(), trade.requested_at.c_str());
+  g_Log.WriteLog(LOG_WARN, "[VELKA POS] interrupted %s (%s) : amount [%s] requested at [%s]",
+                 trade.trade_method.c_str(), cause.c_str(), trade.amount.c_str(),
+                 trade.requested_at.c_str());
 
   const char* key = WebhookKeyFor(config.m_strEnvMode);
   // The address carries the webhook's access token: it is used, never logged.
@@ -113,7 +121,7 @@ bool SendInterruptedReport(const std::string& program_folder, const CConfig& con
     return false;
   }
   const std::string body = InterruptedReportBody(velka::ServiceSetting(program_folder, "BOT_ICON"),
-                                                 InterruptedReportText(config, trade));
+                                                 InterruptedReportText(config, trade, cause));
   velka::RequestControl request(velka::RequestControl::Flavor::kConsole);
   request.set_trust_folder(program_folder + "/trust");
   if (request.SSL_Post_SendOnly(address, body) != 1) {
@@ -122,6 +130,44 @@ bool SendInterruptedReport(const std::string& program_folder, const CConfig& con
   }
   g_Log.WriteLog(LOG_INFO, "MSG 전송");
   return true;
+}
+
+std::string RequestTimeText(const std::string& t) {
+  if (t.size() != 14 || t.find_first_not_of("0123456789") != std::string::npos) return t;
+  return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" +
+         t.substr(10, 2) + ":" + t.substr(12, 2);
+}
+
+bool NetworkCancelMayRetry(const std::string& res_cd) { return res_cd == "C0004"; }
+
+std::string InterruptedPopupText(const InterruptedRecord& record) {
+  const PendingTrade& trade = record.trade;
+  std::string text = kInterruptedTradeMessage;
+  text += "\r\n\r\n";
+  const bool known = trade.trade_method == "APPROVAL" || trade.trade_method == "CANCEL";
+  if (known) {
+    text += trade.trade_method == "CANCEL" ? "취소 " : "결제 ";
+    text += ui::GroupDigits(LeadingInt(trade.amount)) + "원";
+    if (!trade.approval_no.empty()) text += " (승인번호 " + trade.approval_no + ")";
+  } else {
+    text += "거래 내용을 알 수 없습니다.";
+  }
+  if (!trade.requested_at.empty()) text += "\r\n요청 시각 " + RequestTimeText(trade.requested_at);
+  std::string next;
+  if (record.outcome == kOutcomeCancelled) {
+    next = "망취소 완료 : 이 결제는 취소되었습니다.";
+  } else if (record.outcome == kOutcomeCancelFailed) {
+    next = "망취소 실패 [" + record.res_cd + "] " + record.res_msg;
+    if (NetworkCancelMayRetry(record.res_cd)) next += "\r\n다시 시도할 수 있습니다.";
+  } else if (record.network_cancel == kCancelOffered) {
+    next = "결제 여부를 알 수 없으면 [망취소]로 이 결제를 취소할 수 있습니다.";
+  } else if (record.network_cancel == kCancelLaterRecord) {
+    next = "이후 다른 거래가 있어 망취소할 수 없습니다.";
+  } else if (record.network_cancel == kCancelNotForCancel) {
+    next = "취소 결과는 같은 승인번호로 다시 취소하여 확인해 주세요.";
+  }
+  if (!next.empty()) text += "\r\n\r\n" + next;
+  return text;
 }
 
 }  // namespace pos

@@ -22,6 +22,7 @@ using GetVelkaData = const char*(const char* key);
 using NfcASyncRun = void(uint64_t window);
 using NfcSendASyncEnd = int();
 using NfcRegisterQueryRun = int();
+using NfcSendNetworkCancel = int();
 using ExcuteVelka = void();
 using NfcSendBarcode = void(const char* barcode);
 }  // namespace nfc_export

@@ -85,12 +85,13 @@ void CVelkaPosDlg::OnLoadNfcLibrary() {
     return;
   }
 
-  NfcDailyRunIfDue(m_strProgramFolder);
+  m_strApprovalFolder = ApprovalFolder(m_strProgramFolder);
+  // First of all: a network cancel of the trade that was under way is sound only while nothing
+  // else has reached the agent since, the daily run included.
+  ReportPendingTrade();
   if (m_bEnded) return;
 
-  m_strApprovalFolder = ApprovalFolder(m_strProgramFolder);
-  // Before the clean-up: the record of a trade that was under way must be reported first.
-  ReportPendingTrade();
+  NfcDailyRunIfDue(m_strProgramFolder);
   if (m_bEnded) return;
   const std::string file_save =
       platform::IniRead(m_strProgramFolder + "/VELKA_ENV.ini", "VELKA_POS", "FILE_SAVE", "90", 200);
@@ -170,37 +171,17 @@ void CVelkaPosDlg::OnUpdate() {
 
 void CVelkaPosDlg::CheckConsoleResult(int code) {
   if (code != StartDialog::kEndInterrupted) return;
-  PendingTrade trade;
-  if (!ReadPendingTrade(m_strApprovalFolder, &trade)) {
-    // No record (it could not be written): the console's own copies tell what was under way.
-    trade.trade_method = Held().receipt_trade_method;
-    trade.amount = Held().amount;
-    trade.approval_no = Held().receipt_cancel_no;
-  }
-  ReportInterruptedTrade(trade);
-  // Reported now: the next start must not report it again.
-  RemovePendingTrade(m_strApprovalFolder);
+  // No pending record (it could not be written): the console's own copies tell what was under way.
+  PendingTrade copies;
+  copies.trade_method = Held().receipt_trade_method;
+  copies.amount = Held().amount;
+  copies.approval_no = Held().receipt_cancel_no;
+  copies.requested_at = PendingTradeStamp();
+  m_interrupted.HandleConsoleClosed(m_strProgramFolder, m_strApprovalFolder, copies, this);
 }
 
 void CVelkaPosDlg::ReportPendingTrade() {
-  PendingTrade trade;
-  if (!ReadPendingTrade(m_strApprovalFolder, &trade)) {
-    if (!platform::FileExists(PendingTradePath(m_strApprovalFolder))) return;
-    // A record without its trade method is still a trade that may have been charged.
-    g_Log.WriteLog(LOG_WARN, "[VELKA POS] pending trade record unreadable [%s]",
-                   PendingTradePath(m_strApprovalFolder).c_str());
-    trade.trade_method = "UNKNOWN";
-  }
-  g_Log.WriteLog(LOG_WARN, "[VELKA POS] trade under way when the program last ended : %s",
-                 trade.trade_method.c_str());
-  ReportInterruptedTrade(trade);
-  if (!RemovePendingTrade(m_strApprovalFolder))
-    g_Log.WriteLog(LOG_WARN, "[VELKA POS] pending trade record stays : reported again next start");
-}
-
-void CVelkaPosDlg::ReportInterruptedTrade(const PendingTrade& trade) {
-  SendInterruptedReport(m_strProgramFolder, TheConfig(), trade);
-  ShowMessage(kInterruptedTradeMessage);
+  m_interrupted.HandleAtStart(m_strProgramFolder, m_strApprovalFolder, this);
 }
 
 void CVelkaPosDlg::ShowMessage(const std::string& message) {
@@ -226,6 +207,7 @@ void CVelkaPosDlg::ExitProgram() {
   }
   m_bEnded = true;
   if (m_dlgMessage.IsOpen()) m_dlgMessage.EndDialog(IDOK);
+  m_interrupted.ClosePopup();
   if (TheLibrary().loaded()) {
     g_Log.WriteLog(LOG_INFO, "[CVelkaPosDlg::SelectButton] DLL FreeLibrary.");
     TheLibrary().Release();

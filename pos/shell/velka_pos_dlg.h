@@ -17,6 +17,7 @@
 #include "pos/console/pending_trade.h"
 #include "pos/console/start_dialog.h"
 #include "pos/shell/icon_dialog.h"
+#include "pos/shell/interrupted_trade_control.h"
 #include "ui/obj_dialog.h"
 #include "ui/popup_dialog.h"
 
@@ -47,9 +48,9 @@ class CVelkaPosDlg : public ObjDialog {
   void OnShowConsole(int icon_x, int icon_y);
   void OnUpdate();
   void CheckConsoleResult(int code);
-  // A trade interrupted by a kill or a crash, found at start-up: reported once, then removed.
+  // A trade interrupted by a kill or a crash, found at start-up: reported once, then kept in the
+  // history of interrupted payments.
   void ReportPendingTrade();
-  void ReportInterruptedTrade(const PendingTrade& trade);
   void ExitProgram();
   // The message popup, never stacked.
   void ShowMessage(const std::string& message);
@@ -59,6 +60,7 @@ class CVelkaPosDlg : public ObjDialog {
   std::unique_ptr<IconDialog> m_pIconDlg;
   std::unique_ptr<StartDialog> m_pConsole;
   PopupDialog m_dlgMessage;
+  InterruptedTradeControl m_interrupted;
   // Where the icon was when it was clicked; it comes back there.
   int m_nIconX = 0, m_nIconY = 0;
   bool m_bConsoleOpen = false;

@@ -263,6 +263,7 @@ void Buttons(std::vector<PictureDef>* t) {
   Pair(t, 214, 213, 280, 54, Style::kPrimary, kCard, "확인", 21);
   Pair(t, 208, 207, 150, 54, Style::kNeutral, kCard, "아니오", 19);
   Pair(t, 206, 205, 150, 54, Style::kDanger, kCard, "분할결제 중단", 17);
+  Pair(t, 336, 337, 150, 54, Style::kDanger, kCard, "망취소", 19);  // interrupted payment
 
   // Sales summary.
   Pair(t, 250, 249, 134, 40, Style::kOutline, kPage, "상세 내역 확인", 14);

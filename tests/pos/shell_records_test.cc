@@ -1,6 +1,8 @@
 // The console shell's parts without a window: whether the daily run is due, the clean-up of old
-// approval records (its exact boundary, links, the pending-trade record) and the report of an
-// interrupted trade (its text, its message, the webhook it goes to).
+// approval records (its exact boundary, links, the pending-trade record, the history of
+// interrupted payments record by record), the history itself (the move, the outcome, whether a
+// later run left its mark) and the report of an interrupted trade (its text and reason, its
+// message, the webhook it goes to, what the popup says).
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "pos/console/pending_trade.h"
 #include "pos/shell/approval_cleanup.h"
 #include "pos/shell/daily_run.h"
+#include "pos/shell/interrupted_history.h"
 #include "pos/shell/interrupted_trade.h"
 #include "sim/testing/sim_testing.h"
 
@@ -222,9 +225,158 @@ TEST_F(CleanUp, ThePendingTradeRecordIsNeverCleanedUp) {
   EXPECT_EQ(read.amount, "12000");
 }
 
+// The history of interrupted payments goes record by record, each by its own age, never sooner
+// than FILE_SAVE days; its folder stays even when it is old and empty.
+TEST_F(CleanUp, InterruptedHistoryGoesRecordByRecordAfterKeepDays) {
+  const fs::path history = folder_ / "INTERRUPTED";
+  const fs::path exact = File(history / "20240101120000.ini", now_ - kKeep * 86400);
+  const fs::path older = File(history / "20231001120000.ini", now_ - 400 * 86400);
+  const fs::path younger = File(history / "20240102120000.ini", now_ - (kKeep - 1) * 86400);
+  const fs::path second_short = File(history / "20240103120000.ini", now_ - kKeep * 86400 + 1);
+  SetMtime(history, now_ - 500 * 86400);  // the folder's own time decides nothing
+  EXPECT_EQ(pos::CleanApprovalRecords(folder_.string(), kKeep, now_), 2);
+  EXPECT_FALSE(fs::exists(exact));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_TRUE(fs::exists(younger));
+  EXPECT_TRUE(fs::exists(second_short));
+  EXPECT_THAT(TheLog().Text(),
+              HasSubstr("[INTERRUPTED/20240101120000.ini] 90 days (FILE_SAVE 90) : deleted"));
+  // A young folder full of old records: the records go, the folder stays.
+  SetMtime(younger, now_ - 200 * 86400);
+  SetMtime(second_short, now_ - 200 * 86400);
+  SetMtime(history, now_);
+  EXPECT_EQ(pos::CleanApprovalRecords(folder_.string(), kKeep, now_), 2);
+  EXPECT_TRUE(fs::is_directory(history));
+  EXPECT_TRUE(fs::is_empty(history));
+}
+
 TEST_F(CleanUp, MissingFolderDeletesNothing) {
   EXPECT_EQ(pos::CleanApprovalRecords((folder_ / "none").string(), 0, now_), 0);
   EXPECT_EQ(pos::CleanApprovalRecords("", 0, now_), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// History of interrupted payments
+
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheLog();
+    folder_ = fs::path(dir_.path()) / "Velka_Approval";
+    fs::create_directories(folder_);
+  }
+  std::string Folder() const { return folder_.string(); }
+  pos::InterruptedRecord Record(const pos::PendingTrade& trade) const {
+    pos::InterruptedRecord r;
+    r.trade = trade;
+    r.cause = pos::kCauseProgramEnded;
+    r.reported_at = "20240101130000";
+    r.network_cancel = pos::kCancelOffered;
+    r.outcome = pos::kOutcomeUnsettled;
+    return r;
+  }
+
+  sim::testing::TempDir dir_;
+  fs::path folder_;
+};
+
+TEST_F(History, ThePendingRecordMovesInAndItsOutcomeIsWrittenBesideIt) {
+  const pos::PendingTrade trade{"APPROVAL", "12000", "", "20240101120000"};
+  ASSERT_TRUE(pos::WritePendingTrade(Folder(), trade));
+  const std::string pending_bytes = Read(pos::PendingTradePath(Folder()));
+  pos::InterruptedRecord record = Record(trade);
+  ASSERT_TRUE(pos::ArchivePendingTrade(Folder(), &record));
+  EXPECT_EQ(record.path, (folder_ / "INTERRUPTED/20240101120000.ini").string());
+  EXPECT_FALSE(fs::exists(pos::PendingTradePath(Folder())));
+  // The trade's own lines stay as the console wrote them; the report comes after them.
+  EXPECT_EQ(Read(record.path).substr(0, pending_bytes.size()), pending_bytes);
+
+  pos::InterruptedRecord read;
+  ASSERT_TRUE(pos::ReadInterruptedRecord(record.path, &read));
+  EXPECT_EQ(read.trade.amount, "12000");
+  EXPECT_EQ(read.trade.requested_at, "20240101120000");
+  EXPECT_EQ(read.cause, "PROGRAM_ENDED");
+  EXPECT_EQ(read.network_cancel, "OFFERED");
+  EXPECT_EQ(read.outcome, "UNSETTLED");
+
+  record.outcome = pos::kOutcomeCancelFailed;
+  record.res_cd = "8001";
+  record.res_msg = K("취소 불가\r\n[X]=1");  // an agent's text stays on its line
+  record.settled_at = "20240101130500";
+  ASSERT_TRUE(pos::WriteInterruptedOutcome(record));
+  ASSERT_TRUE(pos::ReadInterruptedRecord(record.path, &read));
+  EXPECT_EQ(read.outcome, "NETWORK_CANCEL_FAILED");
+  EXPECT_EQ(read.res_cd, "8001");
+  EXPECT_EQ(read.res_msg, K("취소 불가  [X]=1"));
+  EXPECT_EQ(read.settled_at, "20240101130500");
+  EXPECT_EQ(read.trade.amount, "12000");
+
+  // A second trade requested in the same second gets a name of its own.
+  ASSERT_TRUE(pos::WritePendingTrade(Folder(), trade));
+  pos::InterruptedRecord second = Record(trade);
+  ASSERT_TRUE(pos::ArchivePendingTrade(Folder(), &second));
+  EXPECT_EQ(second.path, (folder_ / "INTERRUPTED/20240101120000_2.ini").string());
+  ASSERT_TRUE(pos::ReadInterruptedRecord(record.path, &read));
+  EXPECT_EQ(read.outcome, "NETWORK_CANCEL_FAILED") << "the first record is untouched";
+}
+
+TEST_F(History, ARecordWithoutPendingFileAndAFailedMove) {
+  pos::InterruptedRecord record = Record({"CANCEL", "5000", "87654321", ""});
+  record.cause = pos::kCauseConsoleClosed;
+  ASSERT_TRUE(pos::WriteNewInterruptedRecord(Folder(), &record));
+  EXPECT_EQ(fs::path(record.path).filename(), "20240101130000.ini");  // named by the report
+  pos::InterruptedRecord read;
+  ASSERT_TRUE(pos::ReadInterruptedRecord(record.path, &read));
+  EXPECT_EQ(read.trade.approval_no, "87654321");
+  EXPECT_EQ(read.cause, "CONSOLE_CLOSED");
+  // No pending record to move: nothing moves, nothing is lost.
+  pos::InterruptedRecord none = Record({"APPROVAL", "1", "", "20240101120000"});
+  EXPECT_FALSE(pos::ArchivePendingTrade(Folder(), &none));
+  EXPECT_THAT(TheLog().Text(), HasSubstr("pending trade record not moved"));
+}
+
+// Whether a later run left its mark in the approval folder after the pending record was written.
+TEST_F(History, LaterRecordExistsWhenAnythingChangedAfterThePendingRecord) {
+  const time_t written = 1700000000;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, time_t>> entries;  // name -> its time (a trailing / folder)
+    bool pending;
+    bool later;
+  } cases[] = {
+      {"nothing else", {}, true, false},
+      {"older records",
+       {{"VELKA_RESULT.ini", written - 60}, {"20231114/", written - 3600}},
+       true,
+       false},
+      {"VELKA_RESULT.ini after it", {{"VELKA_RESULT.ini", written + 1}}, true, true},
+      {"a dated folder after it", {{"20231114/", written + 30}}, true, true},
+      {"the same time (a coarse clock)", {{"VELKA_RESULT.ini", written}}, true, true},
+      {"the history after it", {{"INTERRUPTED/", written + 5}}, true, true},
+      {"any other record after it", {{"LAST_RECEIPT.bin", written + 5}}, true, true},
+      {"no pending record", {}, false, true},
+  };
+  for (const Case& c : cases) {
+    sim::testing::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "Velka_Approval";
+    fs::create_directories(folder);
+    for (const auto& [name, t] : c.entries) {
+      fs::path p = folder / name;
+      if (name.back() == '/') {
+        p = folder / name.substr(0, name.size() - 1);
+        fs::create_directories(p);
+      } else {
+        Write(p, "[COMMON]\r\n");
+      }
+      SetMtime(p, t);
+    }
+    if (c.pending) {
+      ASSERT_TRUE(pos::WritePendingTrade(folder.string(), {"APPROVAL", "1", "", "x"}));
+      SetMtime(pos::PendingTradePath(folder.string()), written);
+    }
+    SetMtime(folder, written + 100);  // the folder's own time is no record
+    EXPECT_EQ(pos::LaterRecordExists(folder.string()), c.later) << c.what;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,8 +395,13 @@ pos::CConfig Shop(const std::string& env_mode, const std::string& kiosk) {
 
 TEST(InterruptedReport, TextNamesTheTradeTheShopAndTheAmountOrNumber) {
   const pos::PendingTrade approval{"APPROVAL", "12000", "", "20240101120000"};
-  EXPECT_EQ(pos::InterruptedReportText(Shop("T", "N"), approval),
+  EXPECT_EQ(pos::InterruptedReportText(Shop("T", "N"), approval, pos::kCauseConsoleClosed),
             K("(T)결제 중 종료 버튼 수행\r\n거래구분 [APPROVAL]\r\n가맹정명 [벨카 상점]\r\n"
+              "사업자번호 [1234567890]\r\nVanPosTid [1000000001]\r\nPosTid [POS0000001]\r\n"
+              "Type [POS]\r\n주문금액[12000원]"));
+  // A program that ended during the payment says so, not what a close button does.
+  EXPECT_EQ(pos::InterruptedReportText(Shop("T", "N"), approval, pos::kCauseProgramEnded),
+            K("(T)결제 중 프로그램 종료\r\n거래구분 [APPROVAL]\r\n가맹정명 [벨카 상점]\r\n"
               "사업자번호 [1234567890]\r\nVanPosTid [1000000001]\r\nPosTid [POS0000001]\r\n"
               "Type [POS]\r\n주문금액[12000원]"));
   const struct {
@@ -257,7 +414,8 @@ TEST(InterruptedReport, TextNamesTheTradeTheShopAndTheAmountOrNumber) {
       {{"APPROVAL", "50%s%n", "", ""}, "y", "\r\nType [POS]\r\n주문금액[50%s%n원]"},
   };
   for (const auto& c : cases) {
-    const std::string text = pos::InterruptedReportText(Shop("R", c.kiosk), c.trade);
+    const std::string text =
+        pos::InterruptedReportText(Shop("R", c.kiosk), c.trade, pos::kCauseProgramEnded);
     EXPECT_THAT(text, HasSubstr(K(c.has))) << platform::Cp949ToUtf8(text);
   }
 }
@@ -321,7 +479,8 @@ class ReportDelivery : public ::testing::Test {
 TEST_F(ReportDelivery, PostsOnceToTheTestWebhookInTestMode) {
   Service("WEBHOOK_TEST=" + Https() + "/hooks/T/SECRET-TEST-77\r\nWEBHOOK_REAL=" + Https() +
           "/hooks/R/SECRET-REAL-77\r\nBOT_ICON=https://icons/bot.png\r\n");
-  EXPECT_TRUE(pos::SendInterruptedReport(program_.path(), Shop("T", "N"), trade_));
+  EXPECT_TRUE(
+      pos::SendInterruptedReport(program_.path(), Shop("T", "N"), trade_, pos::kCauseProgramEnded));
   const std::vector<Json::Value> posts = Posts();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["path"].asString(), "/hooks/T/SECRET-TEST-77");
@@ -339,7 +498,8 @@ TEST_F(ReportDelivery, PostsOnceToTheTestWebhookInTestMode) {
 TEST_F(ReportDelivery, ProductionUsesTheRealWebhook) {
   Service("WEBHOOK_TEST=" + Https() + "/hooks/T/SECRET-TEST-78\r\nWEBHOOK_REAL=" + Https() +
           "/hooks/R/SECRET-REAL-78\r\n");
-  EXPECT_TRUE(pos::SendInterruptedReport(program_.path(), Shop("R", "N"), trade_));
+  EXPECT_TRUE(
+      pos::SendInterruptedReport(program_.path(), Shop("R", "N"), trade_, pos::kCauseProgramEnded));
   const std::vector<Json::Value> posts = Posts();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0]["path"].asString(), "/hooks/R/SECRET-REAL-78");
@@ -348,7 +508,8 @@ TEST_F(ReportDelivery, ProductionUsesTheRealWebhook) {
 
 TEST_F(ReportDelivery, MissingAddressOrServerIsAnErrorNotAHang) {
   Service("WEBHOOK_REAL=" + Https() + "/hooks/R/x\r\n");  // no test address
-  EXPECT_FALSE(pos::SendInterruptedReport(program_.path(), Shop("T", "N"), trade_));
+  EXPECT_FALSE(
+      pos::SendInterruptedReport(program_.path(), Shop("T", "N"), trade_, pos::kCauseProgramEnded));
   EXPECT_THAT(TheLog().Text(), HasSubstr("no WEBHOOK_TEST set in VELKA_SERVICE.ini"));
   EXPECT_THAT(TheLog().Text(), HasSubstr(K("MSG 전송 오류")));
   EXPECT_TRUE(Posts().empty());
@@ -356,8 +517,100 @@ TEST_F(ReportDelivery, MissingAddressOrServerIsAnErrorNotAHang) {
   const std::string gone = Https();
   servers_.process().Stop();
   Service("WEBHOOK_TEST=" + gone + "/hooks/T/SECRET-GONE\r\n");
-  EXPECT_FALSE(pos::SendInterruptedReport(program_.path(), Shop("T", "N"), trade_));
+  EXPECT_FALSE(
+      pos::SendInterruptedReport(program_.path(), Shop("T", "N"), trade_, pos::kCauseProgramEnded));
   EXPECT_THAT(TheLog().Text(), Not(HasSubstr("SECRET-GONE")));
+}
+
+// What the clerk reads: the trade (kind, amount, approval number of a cancel), when it was
+// requested, and what can be done or what the network cancel answered.
+TEST(InterruptedReport, PopupShowsTheTradeItsTimeAndWhatCanBeDone) {
+  const std::string head =
+      "결제 도중 오류가 발생했습니다. 결제내역 확인 후에 다음 결제를 진행해 주세요.\r\n\r\n";
+  struct Case {
+    pos::PendingTrade trade;
+    const char* network_cancel;
+    const char* outcome;
+    const char* res_cd;
+    const char* res_msg;
+    std::string text;
+  } cases[] = {
+      {{"APPROVAL", "12000", "", "20240131093015"},
+       "OFFERED",
+       "UNSETTLED",
+       "",
+       "",
+       head + "결제 12,000원\r\n요청 시각 2024-01-31 09:30:15\r\n\r\n"
+              "결제 여부를 알 수 없으면 [망취소]로 이 결제를 취소할 수 있습니다."},
+      {{"APPROVAL", "99999999", "", "20240131093015"},
+       "NOT_OFFERED_LATER_RECORD",
+       "UNSETTLED",
+       "",
+       "",
+       head + "결제 99,999,999원\r\n요청 시각 2024-01-31 09:30:15\r\n\r\n"
+              "이후 다른 거래가 있어 망취소할 수 없습니다."},
+      {{"CANCEL", "5000", "87654321", "20240131093015"},
+       "NOT_OFFERED_CANCEL_TRADE",
+       "UNSETTLED",
+       "",
+       "",
+       head + "취소 5,000원 (승인번호 87654321)\r\n요청 시각 2024-01-31 09:30:15\r\n\r\n"
+              "취소 결과는 같은 승인번호로 다시 취소하여 확인해 주세요."},
+      {{"APPROVAL", "12000", "", "20240131093015"},
+       "OFFERED",
+       "NETWORK_CANCELLED",
+       "0",
+       "망취소 완료",
+       head + "결제 12,000원\r\n요청 시각 2024-01-31 09:30:15\r\n\r\n"
+              "망취소 완료 : 이 결제는 취소되었습니다."},
+      {{"APPROVAL", "12000", "", "20240131093015"},
+       "OFFERED",
+       "NETWORK_CANCEL_FAILED",
+       "C0004",
+       "VELKA 프로그램 실행이 실패하였습니다.",
+       head +
+           "결제 12,000원\r\n요청 시각 2024-01-31 09:30:15\r\n\r\n"
+           "망취소 실패 [C0004] VELKA 프로그램 실행이 실패하였습니다.\r\n다시 시도할 수 있습니다."},
+      {{"APPROVAL", "12000", "", "20240131093015"},
+       "OFFERED",
+       "NETWORK_CANCEL_FAILED",
+       "C0010",
+       "VELKA 전문요청에 실패하였습니다. 다시 시도해주세요.",
+       head + "결제 12,000원\r\n요청 시각 2024-01-31 09:30:15\r\n\r\n"
+              "망취소 실패 [C0010] VELKA 전문요청에 실패하였습니다. 다시 시도해주세요."},
+      {{"APPROVAL", "12000", "", "20240131093015"},
+       "NOT_OFFERED_CONSOLE_CLOSED",
+       "UNSETTLED",
+       "",
+       "",
+       head + "결제 12,000원\r\n요청 시각 2024-01-31 09:30:15"},
+      {{"UNKNOWN", "", "", ""},
+       "NOT_OFFERED_UNREADABLE",
+       "UNSETTLED",
+       "",
+       "",
+       head + "거래 내용을 알 수 없습니다."},
+      {{"APPROVAL", "700", "", "2024013109"},
+       "NOT_OFFERED_NO_EXPORT",
+       "UNSETTLED",
+       "",
+       "",
+       head + "결제 700원\r\n요청 시각 2024013109"},
+  };
+  for (const Case& c : cases) {
+    pos::InterruptedRecord r;
+    r.trade = c.trade;
+    r.network_cancel = c.network_cancel;
+    r.outcome = c.outcome;
+    r.res_cd = c.res_cd;
+    r.res_msg = K(c.res_msg);
+    EXPECT_EQ(platform::Cp949ToUtf8(pos::InterruptedPopupText(r)), c.text)
+        << c.network_cancel << " " << c.outcome;
+  }
+  // Only an agent that could not be started (nothing reached it) allows a second try.
+  EXPECT_TRUE(pos::NetworkCancelMayRetry("C0004"));
+  for (const char* code : {"0", "C0010", "8001", ""})
+    EXPECT_FALSE(pos::NetworkCancelMayRetry(code)) << code;
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // icon in both sizes; the console in the POS and BIZ layouts and in automatic mode; the contact
 // card; the amount dialog in normal and split mode; the cancel dialog; the stop-split question and
 // the split summary; the wait dialog and the failure notice of a close during a payment; and the
-// shell's popups (a payment interrupted by closing the console, one found at start, the library
-// that cannot be loaded). VelkaPos.exe runs in a shop of its own with the simulated agent and
-// servers on a private Xvfb and is driven with real clicks, as a clerk would. Exit status 0 only
-// when every picture was written.
+// shell's popups (a payment interrupted by closing the console; one found at start with the
+// network cancel on offer and after its answer, and without it once a later payment was
+// recorded; an interrupted cancel; the library that cannot be loaded). VelkaPos.exe runs in a
+// shop of its own with the simulated agent and servers on a private Xvfb and is driven with real
+// clicks, as a clerk would. Exit status 0 only when every picture was written.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,12 @@ constexpr Point kPay{212, 377}, kSplit{212, 465}, kCancel{587, 377}, kContact{23
 // PopupConfirmDialog: 아니오 (1011) and the right-hand button (1012) in both modes; the OK
 // button of PopupDialog and of the failure notice.
 constexpr Point kNo{224, 368}, kStopSplit{386, 368}, kSummaryOk{305, 368}, kPopupOk{260, 308};
+// The popup of an interrupted payment and its 망취소 button.
+constexpr char kInterrupted[] = "InterruptedTradeDialog";
+constexpr Point kNetworkCancel{110, 308};
+constexpr char kPendingPayment[] =
+    "[PENDING]\r\nTradeMethod=APPROVAL\r\nAmount=12000\r\nApprovalNo=\r\n"
+    "RequestedAt=20240101120000\r\n";
 
 void Keys(posprog::PosProgram& pos, std::initializer_list<Point> keys) {
   for (const Point& k : keys) pos.Click("AmountDialog", k.x, k.y);
@@ -165,15 +172,35 @@ int main(int argc, char** argv) {
       Shot(pos, "CPopupWaitDialog", "failure_notice");
       pos.Click("CPopupWaitDialog", kPopupOk.x, kPopupOk.y);
       pos.WaitWindowGone("StartDialog");
-      Shot(pos, "PopupDialog", "popup_console_closed_during_payment");
+      Shot(pos, kInterrupted, "popup_console_closed_during_payment");
     }
   }
-  {  // A payment found interrupted at start (the program was killed during it).
+  {  // A payment found interrupted at start (the program was killed during it): the network
+     // cancel on offer, then its answer.
+    posprog::PosProgram pos;
+    pos.WriteFile("Velka_Approval/PENDING_TRADE.ini", kPendingPayment);
+    if (Started(pos, kInterrupted)) {
+      Shot(pos, kInterrupted, "popup_interrupted_payment");
+      pos.Click(kInterrupted, kNetworkCancel.x, kNetworkCancel.y);
+      posprog::PosProgram::WaitFor(
+          [&] { return pos.LogUtf8().find("망취소 완료 :") != std::string::npos; });
+      Shot(pos, kInterrupted, "popup_interrupted_payment_cancelled");
+    }
+  }
+  {  // The same after a later payment was recorded: no network cancel.
+    posprog::PosProgram pos;
+    pos.WriteFile("Velka_Approval/PENDING_TRADE.ini", kPendingPayment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pos.WriteFile("Velka_Approval/VELKA_RESULT.ini",
+                  "[COMMON]\r\nTradeDate=20240101120500\r\nApprovalNo=23456789\r\n");
+    if (Started(pos, kInterrupted)) Shot(pos, kInterrupted, "popup_interrupted_payment_later_run");
+  }
+  {  // An interrupted cancel.
     posprog::PosProgram pos;
     pos.WriteFile("Velka_Approval/PENDING_TRADE.ini",
-                  "[PENDING]\r\nTradeMethod=APPROVAL\r\nAmount=12000\r\nApprovalNo=\r\n"
+                  "[PENDING]\r\nTradeMethod=CANCEL\r\nAmount=15000\r\nApprovalNo=87654321\r\n"
                   "RequestedAt=20240101120000\r\n");
-    if (Started(pos, "PopupDialog")) Shot(pos, "PopupDialog", "popup_interrupted_payment");
+    if (Started(pos, kInterrupted)) Shot(pos, kInterrupted, "popup_interrupted_cancel");
   }
   {  // The library cannot be loaded.
     posprog::ShopOptions options;

@@ -156,14 +156,17 @@ TEST(Startup, OldRecordsAreCleanedUpAtTheExactBoundary) {
   EXPECT_THAT(pos.LogUtf8(), HasSubstr("[20240101] 30 days (FILE_SAVE 30) : deleted"));
 }
 
-TEST(Startup, ATradeFoundInterruptedIsReportedOnceAndTheRecordRemoved) {
+// A cancel found interrupted: reported once with what happened, shown with its amount, number
+// and time, kept in the history; a cancel is settled by cancelling again, so no network cancel.
+TEST(Startup, ATradeFoundInterruptedIsReportedOnceAndKeptInTheHistory) {
   posprog::PosProgram pos;
   ASSERT_TRUE(pos.ok()) << pos.error();
-  pos.WriteFile("Velka_Approval/PENDING_TRADE.ini",
-                "[PENDING]\r\nTradeMethod=CANCEL\r\nAmount=15000\r\nApprovalNo=87654321\r\n"
-                "RequestedAt=20240101120000\r\n");
+  const std::string pending =
+      "[PENDING]\r\nTradeMethod=CANCEL\r\nAmount=15000\r\nApprovalNo=87654321\r\n"
+      "RequestedAt=20240101120000\r\n";
+  pos.WriteFile("Velka_Approval/PENDING_TRADE.ini", pending);
   ASSERT_TRUE(pos.Start()) << pos.error();
-  ASSERT_NE(pos.WaitWindow("PopupDialog"), 0u) << pos.LogUtf8();
+  ASSERT_NE(pos.WaitWindow("InterruptedTradeDialog"), 0u) << pos.LogUtf8();
   EXPECT_TRUE(pos.Windows("IconDialog").empty()) << "the report comes before the icon";
   ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return !pos.WebhookPosts().empty(); }, 10000));
   std::vector<Json::Value> posts = pos.WebhookPosts();
@@ -174,24 +177,33 @@ TEST(Startup, ATradeFoundInterruptedIsReportedOnceAndTheRecordRemoved) {
   EXPECT_THAT(body, HasSubstr("거래구분 [CANCEL]"));
   EXPECT_THAT(body, HasSubstr("주문번호[87654321]"));
   EXPECT_THAT(body, HasSubstr("가맹정명 [벨카 테스트 상점]"));
-  EXPECT_THAT(body, HasSubstr("(T)결제 중 종료 버튼 수행"));
+  EXPECT_THAT(body, HasSubstr("(T)결제 중 프로그램 종료"));
+  EXPECT_THAT(pos.LogUtf8(), HasSubstr("/ 취소 15,000원 (승인번호 87654321) / 요청 시각 "
+                                       "2024-01-01 12:00:00 /  / 취소 결과는 같은 승인번호로 "
+                                       "다시 취소하여 확인해 주세요."));
 
-  ASSERT_TRUE(pos.Click("PopupDialog", kPopupOkX, kPopupOkY));
+  ASSERT_TRUE(pos.Click("InterruptedTradeDialog", kPopupOkX, kPopupOkY));
   ASSERT_NE(pos.WaitWindow("IconDialog"), 0u) << pos.LogUtf8();
   EXPECT_FALSE(fs::exists(pos.Path("Velka_Approval/PENDING_TRADE.ini")));
+  const std::string record = "Velka_Approval/INTERRUPTED/20240101120000.ini";
+  ASSERT_TRUE(fs::exists(pos.Path(record)));
+  EXPECT_EQ(pos.ReadFile(record).substr(0, pending.size()), pending);
+  EXPECT_THAT(pos.ReadFile(record), HasSubstr("NetworkCancel=NOT_OFFERED_CANCEL_TRADE\r\n"));
   EXPECT_THAT(pos.LogUtf8(), HasSubstr("[Check Result Start !!!]"));
   EXPECT_THAT(pos.LogUtf8(), HasSubstr("MSG 전송"));
   EXPECT_THAT(pos.Log(), Not(HasSubstr("TEST-TOKEN")));
+  EXPECT_TRUE(pos.AgentMessagesOf("VelkaNetworkCancel").empty());
 
-  // An orderly end releases the library; the next start reports nothing.
+  // An orderly end releases the library; the next start reports nothing and keeps the record.
   EXPECT_EQ(pos.Stop(), 0);
   EXPECT_THAT(pos.LogUtf8(), HasSubstr("[CVelkaPosDlg::SelectButton] DLL FreeLibrary."));
   ASSERT_TRUE(pos.Start()) << pos.error();
   ASSERT_NE(pos.WaitWindow("IconDialog"), 0u) << pos.LogUtf8();
-  EXPECT_FALSE(
-      posprog::PosProgram::WaitFor([&] { return !pos.Windows("PopupDialog").empty(); }, 1500));
+  EXPECT_FALSE(posprog::PosProgram::WaitFor(
+      [&] { return !pos.Windows("InterruptedTradeDialog").empty(); }, 1500));
   EXPECT_EQ(pos.WebhookPosts().size(), 1u);
   EXPECT_EQ(Count(pos.LogUtf8(), "[Check Result Start !!!]"), 1);
+  EXPECT_TRUE(fs::exists(pos.Path(record)));
 }
 
 }  // namespace
