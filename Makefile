@@ -22,7 +22,7 @@ demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 # The payment console in a shop folder with the simulated agent and servers, on the user's display
-# (without one: on Xvfb, one scripted payment and screenshots in build/screenshots).
+# (without one: on Xvfb, a scripted payment, sales summary and cancel; pictures in build/pos_screenshots).
 pos: build
 	@bash scripts/pos.sh $(BUILD)
 

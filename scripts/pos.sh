@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # make pos: a shop PC in <build>/out/pos_shop (the library, the console VelkaPos.exe, the simulated
 # agent and servers, the test root in trust/, VELKA_ENV.ini, VELKA_SERVICE.ini naming the simulated
-# servers, VELKA_SHOPINFO.ini), then VelkaPos.exe on the user's display until the clerk ends it
-# (right click on the icon). Without a display it runs on a private Xvfb, takes one payment of
-# 12,000 through the keypad with xdotool, and saves screenshots in <build>/screenshots/pos_*.png.
-# Nothing is left running afterwards.
+# servers for every service the console uses, the self-update's POS_DOWNLOAD_SERVER and the sales
+# summary's SALES_SERVER_* among them, VELKA_SHOPINFO.ini), then VelkaPos.exe on the user's display
+# until the clerk ends it (right click on the icon). The simulated agent approves every payment
+# with an approval number of 8 digits, as the console's cancel by number takes it. Without a
+# display it runs on a private Xvfb, takes one payment of 12,000 through the keypad with xdotool,
+# opens the sales summary, cancels the payment by its date and number, and saves screenshots in
+# <build>/pos_screenshots/pos_*.png (apart from <build>/screenshots, which make screenshots
+# makes anew). Nothing is left running afterwards.
 # Usage: scripts/pos.sh [build-dir]        (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +21,11 @@ else
 fi
 build=${1:-build}
 out="$(cd "$build/out" && pwd)"
-shop="$out/pos_shop"
+# POS_SHOP and POS_SHOTS put the shop and the pictures elsewhere (a test runs it in a folder of
+# its own).
+shop="${POS_SHOP:-$out/pos_shop}"
 certs="$(cd "$build" && pwd)/certs"
-shots="$(cd "$build" && pwd)/screenshots/pos"
+shots="${POS_SHOTS:-$(cd "$build" && pwd)/pos_screenshots}"
 
 # Without a display: the same script again, on a private Xvfb, driving the payment itself.
 if [[ $scripted -eq 0 ]] && ! DISPLAY="${DISPLAY:-}" xdotool getdisplaygeometry >/dev/null 2>&1; then
@@ -64,20 +70,25 @@ https="https://localhost:$(port_of https)"
 fallback="https://localhost:$(port_of fallback)"
 http="http://localhost:$(port_of http)"
 
-# The agent's script: a card payment with a few events, approved for the amount asked.
-cat > "$shop/velka_scenario.json" <<'EOF'
+# The agent's script: card payments with a few events, approved for the amount asked. Each
+# payment gets an approval number of its own with the 8 digits the console's cancel by number
+# takes: they count up from the time of day the shop was made, so the numbers of two demos of one
+# day seldom meet; after 500 payments the last one repeats.
+first_no=$(( 10#$(date +%H%M%S) * 100 ))
 {
-  "status": "Ready",
-  "runs": [ {
-    "events": [ { "ResEvent": "CardDetect", "delay_ms": 800 } ],
-    "result": { "ResCd": "0", "ResMsg": "정상승인", "TradeMethod": "${req:TradeMethod}",
-                "ServiceType": "CARD", "PaymentMethodName": "신용카드", "ApprovalNo": "${now}",
-                "ApprovalDatetime": "${now}", "ApprovalAmount": "${req:TotalAmount}",
-                "InstallmentPeriod": "00", "ApprovalCompanyName": "벨카카드", "CardNo": "1234-56**-****-7890",
-                "CouponAmt": "0", "PointAmt": "0" }
-  } ]
-}
-EOF
+  printf '{\n  "status": "Ready",\n  "runs": [\n'
+  for ((i = 0; i < 500; i++)); do
+    [[ $i -eq 0 ]] || printf ',\n'
+    printf '    { "events": [ { "ResEvent": "CardDetect", "delay_ms": 800 } ],\n'
+    printf '      "result": { "ResCd": "0", "ResMsg": "정상승인", "TradeMethod": "${req:TradeMethod}",\n'
+    printf '                  "ServiceType": "CARD", "PaymentMethodName": "신용카드", "ApprovalNo": "%08d",\n' \
+      $((first_no + i))
+    printf '                  "ApprovalDatetime": "${now}", "ApprovalAmount": "${req:TotalAmount}",\n'
+    printf '                  "InstallmentPeriod": "00", "ApprovalCompanyName": "벨카카드",\n'
+    printf '                  "CardNo": "1234-56**-****-7890", "CouponAmt": "0", "PointAmt": "0" } }'
+  done
+  printf '\n  ]\n}\n'
+} > "$shop/velka_scenario.json"
 export VELKA_SIM_SCENARIO="$shop/velka_scenario.json"
 export VELKA_SIM_JOURNAL="$shop/agent_journal.jsonl"
 export VELKA_SIM_CERT_DIR="$certs"
@@ -100,6 +111,10 @@ printf '[COMMON]\r\nLOG_LEVEL=4\r\nENV_MODE=T\r\nTLS_PORT=%s\r\n[VELKA_POS]\r\nF
   printf 'LOG_SERVICE=%s/v2/log\r\nLOG_APP_KEY=VELKAPOSDEMO0001\r\nBOT_ICON=%s/bot/icon.png\r\n' "$http" "$https"
   printf 'DOWNLOAD_SERVER=%s/velka/offline/pos\r\nFALLBACK_SERVER=%s/stdev/Velka_EXE\r\n' "$https" "$fallback"
   printf 'SOUND_SERVER=%s/sounds\r\nHELP_PAGE=%s/help/manual.html\r\nCS_PHONE=1588-0000\r\n' "$https" "$https"
+  # The console's self-update (it asks only when the agent or the library is older than it needs)
+  # and the sales summary (매출확인) of every environment.
+  printf 'POS_DOWNLOAD_SERVER=%s/velka/offline/pos\r\n' "$https"
+  printf 'SALES_SERVER_TEST=%s\r\nSALES_SERVER_STAGING=%s\r\nSALES_SERVER_REAL=%s\r\n' "$https" "$https" "$https"
 } > "$shop/VELKA_SERVICE.ini"
 printf '[COMMON]\r\nregisternumber=1234567890\r\nvanPosTid=1000000001\r\nposTid=POS0000001\r\nmerchantName=벨카 데모 상점\r\nmerchantKey=MK00000000000001\r\n' |
   iconv -f UTF-8 -t CP949 > "$shop/VELKA_SHOPINFO.ini"
@@ -122,8 +137,9 @@ if [[ $scripted -eq 0 ]]; then
   exit $status
 fi
 
-# --- scripted: one payment of 12,000 through the keypad ---
+# --- scripted: one payment of 12,000 through the keypad, the sales summary, its cancel ---
 mkdir -p "$shots"
+rm -f "$shots"/pos_*.png
 (cd "$shop" && exec ./VelkaPos.exe) &
 pos_pid=$!
 pids+=($pos_pid)
@@ -140,12 +156,28 @@ wait_window() {  # title -> window id once it is visible
   log_tail 20 >&2
   return 1
 }
+wait_gone() {  # title: until no window of the title is visible
+  for _ in $(seq 300); do
+    xdotool search --all --onlyvisible --pid "$pos_pid" --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "pos: the window $1 stayed" >&2
+  return 1
+}
 click_in() {  # window id, x, y inside it
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + $2)) $((Y + $3))
   sleep 0.1
   xdotool click 1
   sleep 0.25
+}
+fail() {
+  echo "pos: $1" >&2
+  log_tail 30 >&2
+  exit 1
+}
+agent_got() {  # what the agent received, by command
+  grep -o '"cmd":"[A-Za-z]*"' "$VELKA_SIM_JOURNAL" | sort | uniq -c | tr -s ' \n' ' '
 }
 
 icon=$(wait_window IconDialog)
@@ -165,14 +197,45 @@ done
 sleep 1
 import -window root "$shots/pos_after_payment.png"
 record=$(ls "$shop/Velka_Approval/$today/"*.ini 2>/dev/null | head -1 || true)
-if [[ -z "$record" ]]; then
-  echo "pos: no approval record was written" >&2
-  log_tail 30 >&2
-  exit 1
-fi
+[[ -n "$record" ]] || fail "no approval record was written"
 echo "--- the approval record $record"
 iconv -f CP949 -t UTF-8 -c "$record"
-echo "--- the agent received: $(grep -o '"cmd":"[A-Za-z]*"' "$VELKA_SIM_JOURNAL" | sort | uniq -c | tr -s ' \n' ' ')"
+approval_no=$(basename "$record" .ini)
+[[ "$approval_no" =~ ^[0-9]{8}$ ]] || fail "the approval number $approval_no is not 8 digits"
+
+# The console again: the sales summary from the simulated sales service, then the cancel of the
+# payment by its date (today, filled in) and its number, as the receipt prints them.
+icon=$(wait_window IconDialog)
+click_in "$icon" 30 30
+console=$(wait_window StartDialog)
+click_in "$console" 118 122                                  # 매출확인
+sales=$(wait_window SalesDialog)
+sleep 1
+import -window root "$shots/pos_sales.png"
+click_in "$sales" 400 546                                    # 확인
+wait_gone SalesDialog
+grep -q '"path":"/pos/v1/getApprovalSummaryInfo"' "$shop/servers_record.jsonl" ||
+  fail "the sales service was not asked"
+click_in "$console" 587 377                                  # 취소
+cancel=$(wait_window CancelPopupDialog)
+click_in "$cancel" 230 414                                   # the number field
+xdotool type --delay 60 "$approval_no"
+sleep 0.3
+import -window root "$shots/pos_cancel_entry.png"
+click_in "$cancel" 639 492                                   # 확인
+for _ in $(seq 300); do
+  [[ -f "$shop/Velka_Approval/$today/${approval_no}_취소.ini" ]] && break
+  sleep 0.1
+done
+[[ -f "$shop/Velka_Approval/$today/${approval_no}_취소.ini" ]] ||
+  fail "the payment $approval_no was not cancelled"
+sleep 1
+import -window root "$shots/pos_after_cancel.png"
+echo "--- the payment $approval_no was cancelled by its number"
+click_in "$console" 750 60                                   # 닫기
+wait_gone StartDialog
+echo "--- the agent received: $(agent_got)"
+
 # The clerk ends the program: a right click on the icon, once the console has closed.
 icon=$(wait_window IconDialog) && {
   eval "$(xdotool getwindowgeometry --shell "$icon")"
@@ -182,4 +245,4 @@ icon=$(wait_window IconDialog) && {
 }
 for _ in $(seq 100); do kill -0 "$pos_pid" 2>/dev/null || break; sleep 0.1; done
 log_tail 6
-echo "screenshots: $shots/pos_icon.png $shots/pos_amount_12000.png $shots/pos_after_payment.png"
+echo "screenshots: $(ls "$shots"/pos_*.png | tr '\n' ' ')"

@@ -2,15 +2,17 @@
 # Screenshots of the console program's windows as PNG files:
 # - <build>/screenshots/pos: the icon in both sizes, the console (POS and BIZ layout, automatic
 #   mode), the contact card, the amount dialog (both modes), the cancel dialog, the stop-split
-#   question, the split summary, the wait dialog, the failure notice, the shell's popups
-#   (pos_screens); three receipts as paper strips: a card approval with point and coupon parts, a
-#   card cancel and a TMONEY approval, printed through real console runs on a pseudo-terminal
-#   printer (printer_screens); the sales summary filled by the simulated sales service
+#   question, the split summary, the wait dialog, the failure notice, the shell's popups (an
+#   interrupted payment with the network cancel on offer, after its answer and without it, an
+#   interrupted cancel, the library that cannot be loaded) (pos_screens); three receipts as
+#   paper strips: a card approval with point and coupon parts, a card cancel and a TMONEY
+#   approval, printed through real console runs on a pseudo-terminal printer (printer_screens); the sales summary filled by the simulated sales service
 #   (sales_screens);
 # - <build>/screenshots/update: the self-update window "VELKA 다운로드" during a download, at its
 #   end and after a failed run (update_screens).
 # Each program runs VelkaPos.exe or the window against the real library and the simulated agent
-# and servers on a private Xvfb (never the user's display) and drives it with real clicks.
+# and servers on a private Xvfb (never the user's display) and drives it with real clicks. Only
+# the two folders above are made anew: the pictures of make pos (<build>/pos_screenshots) stay.
 # Usage: scripts/pos_screenshots.sh [build-dir]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

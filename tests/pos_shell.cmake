@@ -29,6 +29,13 @@ foreach(t startup icon interrupted amount_cap)
   set_tests_properties(shell_${t}_test PROPERTIES ENVIRONMENT "${VELKA_SHELL_TEST_ENV}")
 endforeach()
 
+# make pos without a display, in a folder of its own: the scripted payment, the sales summary from
+# the simulated sales service and the cancel of the payment by its 8-digit number; the script
+# fails when any of them does not happen.
+add_test(NAME pos_script_test
+         COMMAND bash -c "dir=$(mktemp -d) && trap 'rm -rf \"$dir\"' EXIT && env -u DISPLAY -u WAYLAND_DISPLAY POS_SHOP=\"$dir/shop\" POS_SHOTS=\"$dir/shots\" bash ${VELKA_ROOT}/scripts/pos.sh ${CMAKE_BINARY_DIR}")
+set_tests_properties(pos_script_test PROPERTIES LABELS gui TIMEOUT 300)
+
 # Benchmark (not a test): idle wake-ups of VelkaPos.exe with the icon shown, icon click -> the
 # console drawn.
 add_executable(pos_bench ${VELKA_SHELL_TESTS}/shell_pos_bench.cc)
