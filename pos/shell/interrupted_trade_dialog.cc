@@ -37,7 +37,10 @@ int InterruptedTradeDialog::DoModal(ObjDialog* owner) {
     CenterWindow();
   }
   m_bOffer = static_cast<bool>(m_fnNetworkCancel);
+  m_bRunning = false;
   const int code = ObjDialog::DoModal(owner);
+  // Ended from outside before a pressed 망취소 ran: it never runs.
+  m_bRunning = false;
   return code == -1 ? -1 : IDOK;
 }
 

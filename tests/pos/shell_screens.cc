@@ -3,10 +3,10 @@
 // card; the amount dialog in normal and split mode; the cancel dialog; the stop-split question and
 // the split summary; the wait dialog and the failure notice of a close during a payment; and the
 // shell's popups (a payment interrupted by closing the console; one found at start with the
-// network cancel on offer and after its answer, and without it once a later payment was
-// recorded; an interrupted cancel; the library that cannot be loaded). VelkaPos.exe runs in a
-// shop of its own with the simulated agent and servers on a private Xvfb and is driven with real
-// clicks, as a clerk would. Exit status 0 only when every picture was written.
+// network cancel on offer, while it runs and after its answer, and without it once a later
+// payment was recorded; an interrupted cancel; the library that cannot be loaded). VelkaPos.exe
+// runs in a shop of its own with the simulated agent and servers on a private Xvfb and is driven
+// with real clicks, as a clerk would. Exit status 0 only when every picture was written.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -176,12 +176,21 @@ int main(int argc, char** argv) {
     }
   }
   {  // A payment found interrupted at start (the program was killed during it): the network
-     // cancel on offer, then its answer.
-    posprog::PosProgram pos;
+     // cancel on offer, while it runs (the agent takes three seconds), then its answer.
+    posprog::ShopOptions options;
+    Json::Value stall;
+    stall["cmd"] = "VelkaNetworkCancel";
+    stall["kind"] = "stall";
+    stall["ms"] = 3000;
+    options.scenario["faults"].append(stall);
+    posprog::PosProgram pos(options);
     pos.WriteFile("Velka_Approval/PENDING_TRADE.ini", kPendingPayment);
     if (Started(pos, kInterrupted)) {
       Shot(pos, kInterrupted, "popup_interrupted_payment");
       pos.Click(kInterrupted, kNetworkCancel.x, kNetworkCancel.y);
+      posprog::PosProgram::WaitFor(
+          [&] { return !pos.AgentMessagesOf("VelkaNetworkCancel").empty(); });
+      Shot(pos, kInterrupted, "popup_interrupted_payment_requesting");
       posprog::PosProgram::WaitFor(
           [&] { return pos.LogUtf8().find("망취소 완료 :") != std::string::npos; });
       Shot(pos, kInterrupted, "popup_interrupted_payment_cancelled");
