@@ -118,12 +118,18 @@ ProgramKind CheckProgramFile(const std::string& path, FileVersion* version) {
 
 const char* ProgramKindText(ProgramKind kind) {
   switch (kind) {
-    case ProgramKind::kProgram: return "a program of this machine";
-    case ProgramKind::kUnreadable: return "missing or unreadable";
-    case ProgramKind::kNotExecutable: return "not an executable";
-    case ProgramKind::kOtherMachine: return "built for another machine";
-    case ProgramKind::kNotLoadable: return "an executable that cannot be run or loaded";
-    case ProgramKind::kNoVersion: return "no version record";
+    case ProgramKind::kProgram:
+      return "a program of this machine";
+    case ProgramKind::kUnreadable:
+      return "missing or unreadable";
+    case ProgramKind::kNotExecutable:
+      return "not an executable";
+    case ProgramKind::kOtherMachine:
+      return "built for another machine";
+    case ProgramKind::kNotLoadable:
+      return "an executable that cannot be run or loaded";
+    case ProgramKind::kNoVersion:
+      return "no version record";
   }
   return "unknown";
 }

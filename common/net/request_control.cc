@@ -77,9 +77,9 @@ std::size_t FindHeader(std::string_view answer, std::size_t header_end, std::str
 }
 
 int ElapsedMs(FetchLimits::Clock::time_point since) {
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              FetchLimits::Clock::now() - since)
-                              .count());
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(FetchLimits::Clock::now() - since)
+          .count());
 }
 
 }  // namespace
@@ -431,7 +431,8 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
     return 0;
   }
   g_Log.WriteLog(library() || in_first ? LOG_INFO : LOG_DEBUG,
-                 in_first ? "[out while]Rcv Completed Total[%d]  nRcv[%d]" : "Rcv Completed Total[%d]  nRcv[%d]",
+                 in_first ? "[out while]Rcv Completed Total[%d]  nRcv[%d]"
+                          : "Rcv Completed Total[%d]  nRcv[%d]",
                  static_cast<int>(total), static_cast<int>(received));
   g_Log.WriteLog(LOG_INFO, "File Start[%d] [%d] [%d]", static_cast<int>(body_start),
                  static_cast<int>(received), static_cast<int>(content_length));

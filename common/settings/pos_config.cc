@@ -102,8 +102,8 @@ int CConfig::GetUpdateTimeLimit() {
   const bool digits = text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
   const int seconds = digits ? std::stoi(text) : 0;
   if (seconds < 1 || seconds > 3600) {
-    g_Log.WriteLog(LOG_WARN, "[VELKA POS] [VELKA_POS] %s [%s] unusable : %d seconds", kUpdateTimeLimitKey,
-                   text.c_str(), kUpdateTimeLimitDefault);
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] [VELKA_POS] %s [%s] unusable : %d seconds",
+                   kUpdateTimeLimitKey, text.c_str(), kUpdateTimeLimitDefault);
     return kUpdateTimeLimitDefault;
   }
   return seconds;

@@ -334,7 +334,8 @@ CPackageInstaller::DownVerdict CPackageInstaller::CheckDownFile(const std::strin
   platform::FileVersion installed;
   // An installed file without a version (or none at all) is no program to keep.
   if (platform::ReadFileVersion(target, &installed) && CompareVersions(offered, installed) <= 0) {
-    g_Log.WriteLog(LOG_INFO, "[CheckDownFile] [%s] version [%s] not newer than [%s] : installed kept",
+    g_Log.WriteLog(LOG_INFO,
+                   "[CheckDownFile] [%s] version [%s] not newer than [%s] : installed kept",
                    name.c_str(), platform::FormatFileVersion(offered).c_str(),
                    platform::FormatFileVersion(installed).c_str());
     return kKeepInstalled;
@@ -357,7 +358,8 @@ void CPackageInstaller::DeleteResDownFiles() {
     if (!platform::FileExists(path)) continue;
     std::error_code ec;
     const bool removed = fs::remove(path, ec);
-    g_Log.WriteLog(LOG_DEBUG, "[DeleteResDownFile] [%s] %s !!", path.c_str(), removed ? "SUCC" : "FAIL");
+    g_Log.WriteLog(LOG_DEBUG, "[DeleteResDownFile] [%s] %s !!", path.c_str(),
+                   removed ? "SUCC" : "FAIL");
   }
 }
 

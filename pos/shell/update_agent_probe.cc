@@ -70,8 +70,8 @@ bool WaitForAgentStatus(CQRXProcMan& processes, const std::string& tls_port, int
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
   } while (Clock::now() < until);
-  g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] no Status answer in %d ms (%d attempts)", kAgentFile,
-                 wait_ms, attempts);
+  g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] no Status answer in %d ms (%d attempts)",
+                 kAgentFile, wait_ms, attempts);
   return false;
 }
 

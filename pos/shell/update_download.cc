@@ -103,8 +103,7 @@ bool CUpdateDownload::Fetch(const std::string& address, const std::string& name)
   const std::string partial = path + kPartial;
   std::error_code ec;
   bool announced = false;
-  const bool written =
-      m_request.SSL_Request_File(address, partial, &announced, &m_limits) == 1;
+  const bool written = m_request.SSL_Request_File(address, partial, &announced, &m_limits) == 1;
   // An answer without its length, or with nothing in it, is no program: it never replaces one.
   if (written && announced && RegularFileSize(partial) > 0) {
     chmod(partial.c_str(), IsProgram(name) ? 0755 : 0644);
@@ -176,8 +175,8 @@ int CUpdateDownload::Install() {
     const std::string path = ResourcePath(name);
     const DownloadVerdict verdict = CheckDownloadedProgram(path, name, m_installed[i]);
     if (verdict.usable) {
-      g_Log.WriteLog(LOG_INFO, "[CheckDownFile] [%s] version [%s] over [%s] : usable",
-                     name.c_str(), verdict.version.c_str(), m_installed[i].c_str());
+      g_Log.WriteLog(LOG_INFO, "[CheckDownFile] [%s] version [%s] over [%s] : usable", name.c_str(),
+                     verdict.version.c_str(), m_installed[i].c_str());
       usable.push_back(name);
       continue;
     }
@@ -239,8 +238,8 @@ bool CUpdateDownload::VerifyNewAgent(const std::string& backup) {
   }
   g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] did not answer Status : the old agent is put back",
                  target.c_str());
-  HoldBackUpdate(m_strProgramFolder, kAgentFile, AddressOf(kAgentFile), InstalledVersion(kAgentFile),
-                 "the new agent did not answer Status");
+  HoldBackUpdate(m_strProgramFolder, kAgentFile, AddressOf(kAgentFile),
+                 InstalledVersion(kAgentFile), "the new agent did not answer Status");
   KillProcess(m_procMan, kAgentFile, 500);
   // Without an installed agent before (never fetched by this update) there is nothing to put
   // back; the new file then stays for the library's own repair to judge.
@@ -292,10 +291,13 @@ int CUpdateDownload::Run() {
     return 1;
   }
   // A skip or the deadline wins over what it cut short.
-  if (!installing() && m_bSkip) m_end = End::kSkipped;
-  else if (!installing() && m_limits.Expired() && m_end != End::kRefused) m_end = End::kTimedOut;
+  if (!installing() && m_bSkip)
+    m_end = End::kSkipped;
+  else if (!installing() && m_limits.Expired() && m_end != End::kRefused)
+    m_end = End::kTimedOut;
   if (m_end == End::kSkipped) {
-    g_Log.WriteLog(LOG_WARN, "[StDownLoadThreadProc] update skipped by the clerk : nothing replaced");
+    g_Log.WriteLog(LOG_WARN,
+                   "[StDownLoadThreadProc] update skipped by the clerk : nothing replaced");
     Progress(kSkippedText);
     return 0;
   }

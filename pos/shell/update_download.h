@@ -57,8 +57,7 @@ class CUpdateDownload {
   };
 
   // `tls_port` is the agent's argument when it is started again after its file was replaced.
-  CUpdateDownload(std::string program_folder, UpdateEvents* events,
-                  std::string tls_port = "32411");
+  CUpdateDownload(std::string program_folder, UpdateEvents* events, std::string tls_port = "32411");
 
   // StDownLoadThreadProc's work: 1 when the files were downloaded, checked and moved, 0 when the
   // run failed, was refused, skipped or timed out (or there was no list). Never throws.

@@ -26,8 +26,8 @@ DownloadVerdict CheckDownloadedProgram(const std::string& downloaded, const std:
     return verdict;
   }
   if (!installed_version.empty() && CompareVersionText(verdict.version, installed_version) <= 0) {
-    verdict.why = "version " + verdict.version + " is not newer than the installed " +
-                  installed_version;
+    verdict.why =
+        "version " + verdict.version + " is not newer than the installed " + installed_version;
     return verdict;
   }
   verdict.usable = true;

@@ -54,8 +54,8 @@ struct HttpAnswer {
                                // or this long has passed
   int drip_gap_ms = 0;         // > 0: the body in pieces of drip_bytes, this long apart
   size_t drip_bytes = 1;
-  size_t junk_bytes = 0;       // > 0: the body is this many bytes of junk instead of `body`,
-                               // made piece by piece as it is sent (never held whole)
+  size_t junk_bytes = 0;  // > 0: the body is this many bytes of junk instead of `body`,
+                          // made piece by piece as it is sent (never held whole)
   std::vector<std::string> extra_headers;  // whole header lines ("Name: value"), in order
 };
 

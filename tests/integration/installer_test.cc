@@ -176,8 +176,10 @@ TEST_F(Installer, AnswersWithoutTheirLengthOrContentReplaceNothing) {
     const std::string certs = sim::testing::CertFolder();
     fs::copy_file(certs + "/VelkaNfc-rootca.crt", files / "VelkaNfc-rootca.crt");
     fs::copy_file(kUpdaterV2, files / "VelkaUpdate.exe");
-    if (*c.fault != '\0') fs::copy_file(kLibraryV2, files / "VelkaNfcLib.dll");
-    else velka_test::WriteFile(files / "VelkaNfcLib.dll", "");
+    if (*c.fault != '\0')
+      fs::copy_file(kLibraryV2, files / "VelkaNfcLib.dll");
+    else
+      velka_test::WriteFile(files / "VelkaNfcLib.dll", "");
     Json::Value config;
     config["faults"] = faults;
     ASSERT_TRUE(servers.Start(work.path(), files.path(), config));
@@ -268,11 +270,13 @@ TEST(InstallerCheck, APackageWithAProgramThatIsNoneInstallsNothing) {
     fs::copy_file(c.agent, files / "Velka.exe");
     fs::copy_file(kUpdaterV2, files / "VelkaUpdate.exe");
     fs::copy_file(kLibraryV2, files / "VelkaNfcLib.dll");
-    fs::copy_file(sim::testing::CertFolder() + "/VelkaNfc-rootca.crt", files / "VelkaNfc-rootca.crt");
-    velka_test::WriteFile(files / "EXE_FILE_LIST.ini",
-                          "[COMMON]\r\nPROCESS_COUNT=4\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
-                          "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n"
-                          "PROCESS_LIST_4=VelkaNfc-rootca.crt\r\n");
+    fs::copy_file(sim::testing::CertFolder() + "/VelkaNfc-rootca.crt",
+                  files / "VelkaNfc-rootca.crt");
+    velka_test::WriteFile(
+        files / "EXE_FILE_LIST.ini",
+        "[COMMON]\r\nPROCESS_COUNT=4\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
+        "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n"
+        "PROCESS_LIST_4=VelkaNfc-rootca.crt\r\n");
     sim::testing::ServersProcess servers;
     ASSERT_TRUE(servers.Start(work.path(), files.path(), Json::Value()));
     velka_test::Shop::Options options;

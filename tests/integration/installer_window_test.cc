@@ -92,7 +92,8 @@ TEST(InstallerWindow, ACloseRequestNeitherEndsTheWorkNorStartsASecondRun) {
   for (const Json::Value& r : servers.Records())
     if (r["target"].asString().find("EXE_FILE_LIST.ini") != std::string::npos) ++list_fetches;
   EXPECT_EQ(list_fetches, 1);
-  EXPECT_EQ(velka_test::ReadFile(shop.dir() + "/VelkaNfcLib.dll"), velka_test::ReadFile(kLibraryV2));
+  EXPECT_EQ(velka_test::ReadFile(shop.dir() + "/VelkaNfcLib.dll"),
+            velka_test::ReadFile(kLibraryV2));
   EXPECT_STREQ(shop.Get("GetResCd"), "0") << log;
 }
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -403,7 +403,8 @@ TEST_F(UpdateDownloadTest, AnythingButANewerProgramOfThisMachineIsRefused) {
     EXPECT_THAT(log, Not(HasSubstr("VELKA_EXE_FILE Kill Process Start!!")));
     // The next opening: nothing is fetched, and the agent still serves.
     EXPECT_EQ(Prepare("R"), 0);
-    EXPECT_THAT(LogText().substr(mark), HasSubstr("[OnUpdate] Velka.exe not fetched : refused today"));
+    EXPECT_THAT(LogText().substr(mark),
+                HasSubstr("[OnUpdate] Velka.exe not fetched : refused today"));
     EXPECT_EQ(CountOf("/velka/offline/pos/real/base/Velka.exe"), 1);
     EXPECT_TRUE(AgentStarts());
   }
@@ -438,7 +439,8 @@ TEST_F(UpdateDownloadTest, ANewAgentThatNeverAnswersIsReplacedByTheOldOne) {
   EXPECT_EQ(Read(shop_.File("Velka.exe")), installed);
   EXPECT_TRUE(Backups().empty()) << ::testing::PrintToString(Backups());
   const std::string log = LogText();
-  EXPECT_THAT(log, HasSubstr("[CheckDownFile] [Velka.exe] version [2.2.3.0] over [2.1.11.9] : usable"));
+  EXPECT_THAT(log,
+              HasSubstr("[CheckDownFile] [Velka.exe] version [2.2.3.0] over [2.1.11.9] : usable"));
   EXPECT_THAT(log, HasSubstr("[CopyDownFile] [" + shop_.File("Velka.exe") +
                              "] did not answer Status : the old agent is put back"));
   EXPECT_THAT(log, HasSubstr("[MoveFile] [" + shop_.File("Velka.exe") + "] restored from ["));

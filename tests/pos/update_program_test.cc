@@ -20,8 +20,8 @@
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/version_record.h"
-#include "sim/testing/sim_testing.h"
 #include "pos/shell/popup_download_dialog.h"
+#include "sim/testing/sim_testing.h"
 #include "tests/pos/pos_program.h"
 
 namespace {
@@ -290,9 +290,7 @@ TEST_F(UpdateProgramTest, AWebPageOfferedAsTheAgentIsRefusedAndNotFetchedAgain) 
   MakeShop();
   Install(VELKA_AGENT_2_1_11_9, VELKA_OUT_DIR "/VelkaNfc.dll");
   const std::string page = "<!DOCTYPE html><html><body>Service unavailable</body></html>\n";
-  {
-    std::ofstream(files_.File("real/base/Velka.exe"), std::ios::binary | std::ios::trunc) << page;
-  }
+  { std::ofstream(files_.File("real/base/Velka.exe"), std::ios::binary | std::ios::trunc) << page; }
   const std::string installed = pos_->ReadFile("Velka.exe");
   ASSERT_TRUE(pos_->Start());
   OpenConsole();

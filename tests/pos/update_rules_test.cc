@@ -14,9 +14,9 @@
 #include <string>
 
 #include "common/log/simple_log.h"
+#include "common/settings/pos_config.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
-#include "common/settings/pos_config.h"
 #include "platform/version_record.h"
 #include "pos/shell/update_check.h"
 #include "pos/shell/update_file_swap.h"
@@ -367,15 +367,16 @@ TEST(UpdateTimeLimit, IsASettingOfWholeSecondsWithADefaultOfSixty) {
   config.set_program_folder(dir.path());
   EXPECT_EQ(config.GetUpdateTimeLimit(), 60) << "no VELKA_ENV.ini";
   const std::pair<const char*, int> cases[] = {
-      {"5", 5}, {" 7 ", 7}, {"3600", 3600}, {"60", 60}, {"0", 60},
-      {"3601", 60}, {"-5", 60}, {"abc", 60}, {"1.5", 60}, {"99999999999", 60},
+      {"5", 5},     {" 7 ", 7}, {"3600", 3600}, {"60", 60},  {"0", 60},
+      {"3601", 60}, {"-5", 60}, {"abc", 60},    {"1.5", 60}, {"99999999999", 60},
   };
   for (const auto& [text, seconds] : cases) {
-    Write(dir.File("VELKA_ENV.ini"), std::string("[VELKA_POS]\r\nUPDATE_TIME_LIMIT=") + text +
-                                         "\r\n");
+    Write(dir.File("VELKA_ENV.ini"),
+          std::string("[VELKA_POS]\r\nUPDATE_TIME_LIMIT=") + text + "\r\n");
     EXPECT_EQ(config.GetUpdateTimeLimit(), seconds) << "[" << text << "]";
   }
-  EXPECT_THAT(TheLog().Text(), HasSubstr("[VELKA_POS] UPDATE_TIME_LIMIT [abc] unusable : 60 seconds"));
+  EXPECT_THAT(TheLog().Text(),
+              HasSubstr("[VELKA_POS] UPDATE_TIME_LIMIT [abc] unusable : 60 seconds"));
 }
 
 TEST_F(UpdateListTest, AFileRefusedTodayIsLeftOutOfTheList) {
