@@ -1,4 +1,5 @@
-// Finds the section .velka_version in an ELF64 file and checks its record; see version_record.h.
+// Finds the section .velka_version in an ELF64 file and checks its record, and tells whether a file
+// is a program of this machine; see version_record.h.
 #include "platform/version_record.h"
 
 #include <elf.h>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,25 @@
 
 namespace platform {
 namespace {
+
+// The ELF header fields of this machine's programs.
+#if defined(__x86_64__)
+constexpr uint16_t kNativeMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kNativeMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr uint16_t kNativeMachine = EM_386;
+#elif defined(__arm__)
+constexpr uint16_t kNativeMachine = EM_ARM;
+#else
+#error "the ELF machine of this processor is not known here"
+#endif
+constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kNativeData = ELFDATA2LSB;
+#else
+constexpr unsigned char kNativeData = ELFDATA2MSB;
+#endif
 
 // Finds and checks the record in a file or image of `size` bytes. `read_at(offset, buf, len)`
 // fills `buf` with bytes the caller has already checked to lie inside those `size`; it returns
@@ -55,7 +76,63 @@ bool FindRecord(uint64_t size, const ReadAt& read_at, FileVersion* out) {
   return false;
 }
 
+// The kind of an ELF file from its identification bytes and header; the header's layout up to
+// e_machine is the same for both word sizes.
+ProgramKind KindOfHeader(const unsigned char* head, size_t size) {
+  if (size < EI_NIDENT || memcmp(head, ELFMAG, SELFMAG) != 0) return ProgramKind::kNotExecutable;
+  if (size < sizeof(Elf32_Ehdr)) return ProgramKind::kNotExecutable;
+  if (head[EI_CLASS] != kNativeClass || head[EI_DATA] != kNativeData)
+    return ProgramKind::kOtherMachine;
+  if (head[EI_VERSION] != EV_CURRENT) return ProgramKind::kNotExecutable;
+  Elf32_Half type = 0, machine = 0;  // the same offsets in Elf64_Ehdr
+  memcpy(&type, head + offsetof(Elf32_Ehdr, e_type), sizeof type);
+  memcpy(&machine, head + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
+  if (machine != kNativeMachine) return ProgramKind::kOtherMachine;
+  // A program is ET_EXEC, or ET_DYN when it is position-independent; a shared library is ET_DYN.
+  if (type != ET_EXEC && type != ET_DYN) return ProgramKind::kNotLoadable;
+  return ProgramKind::kProgram;
+}
+
 }  // namespace
+
+ProgramKind CheckProgramFile(const std::string& path, FileVersion* version) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return ProgramKind::kUnreadable;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProgramKind::kUnreadable;
+  unsigned char head[sizeof(Elf64_Ehdr)] = {};
+  const ssize_t n = pread(fd.get(), head, sizeof head, 0);
+  if (n < EI_NIDENT) return n < 0 ? ProgramKind::kUnreadable : ProgramKind::kNotExecutable;
+  const ProgramKind kind = KindOfHeader(head, static_cast<size_t>(n));
+  if (kind != ProgramKind::kProgram) return kind;
+  auto read_file = [&fd](uint64_t offset, void* buf, size_t len) {
+    ssize_t got = pread(fd.get(), buf, len, static_cast<off_t>(offset));
+    return got == static_cast<ssize_t>(len);
+  };
+  FileVersion found;
+  if (!FindRecord(static_cast<uint64_t>(st.st_size), read_file, &found))
+    return ProgramKind::kNoVersion;
+  if (version != nullptr) *version = found;
+  return ProgramKind::kProgram;
+}
+
+const char* ProgramKindText(ProgramKind kind) {
+  switch (kind) {
+    case ProgramKind::kProgram:
+      return "a program of this machine";
+    case ProgramKind::kUnreadable:
+      return "missing or unreadable";
+    case ProgramKind::kNotExecutable:
+      return "not an executable";
+    case ProgramKind::kOtherMachine:
+      return "built for another machine";
+    case ProgramKind::kNotLoadable:
+      return "an executable that cannot be run or loaded";
+    case ProgramKind::kNoVersion:
+      return "no version record";
+  }
+  return "unknown";
+}
 
 bool ReadFileVersion(const std::string& path, FileVersion* out) {
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));

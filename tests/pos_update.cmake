@@ -4,9 +4,9 @@
 set(VELKA_UPDATE_TESTS ${VELKA_ROOT}/tests/pos)
 
 # Agents at the versions around the minimum 2.1.12.1 (the simulated agent linked again with
-# another version record), and the library one step below its minimum 1.1.13.3 (the same library
+# another version record; 2.1.12.0 is newer than 2.1.11.9 and still below the minimum), and the library one step below its minimum 1.1.13.3 (the same library
 # objects linked again with another version record).
-set(VELKA_UPDATE_AGENTS 2.1.11.9 2.1.12.1 2.1.12.10)
+set(VELKA_UPDATE_AGENTS 2.1.11.9 2.1.12.0 2.1.12.1 2.1.12.10)
 set(VELKA_UPDATE_DEFS)
 set(VELKA_UPDATE_DEPS)
 foreach(version ${VELKA_UPDATE_AGENTS})
@@ -15,6 +15,13 @@ foreach(version ${VELKA_UPDATE_AGENTS})
   list(APPEND VELKA_UPDATE_DEFS VELKA_AGENT_${tag}="$<TARGET_FILE:update_sim_agent_${tag}>")
   list(APPEND VELKA_UPDATE_DEPS update_sim_agent_${tag})
 endforeach()
+
+# An agent newer than all of them that starts but never answers (the new file the update must
+# give up again).
+add_executable(update_mute_agent ${VELKA_UPDATE_TESTS}/update_mute_agent.cc)
+velka_version_record_text(update_mute_agent 2.2.3.0)
+list(APPEND VELKA_UPDATE_DEFS VELKA_MUTE_AGENT="$<TARGET_FILE:update_mute_agent>")
+list(APPEND VELKA_UPDATE_DEPS update_mute_agent)
 
 add_library(update_nfc_1_1_13_2 SHARED ${VELKA_ROOT}/nfc/app/library_main.cc)
 target_link_libraries(update_nfc_1_1_13_2 PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,velka_nfc_core>")

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
+#include "common/file/streamed_file.h"
 #include "common/log/simple_log.h"
 #include "common/net/service_address.h"
 #include "common/net/socket_bio.h"
@@ -25,6 +27,8 @@ namespace velka {
 namespace {
 
 constexpr std::size_t kFileRead = 30000;
+// How long one wait of a bounded download lasts before its limits are looked at again.
+constexpr int kSliceMs = 200;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -72,7 +76,21 @@ std::size_t FindHeader(std::string_view answer, std::size_t header_end, std::str
   return std::string_view::npos;
 }
 
+int ElapsedMs(FetchLimits::Clock::time_point since) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(FetchLimits::Clock::now() - since)
+          .count());
+}
+
 }  // namespace
+
+int FetchLimits::LeftMs(int cap) const {
+  const Clock::time_point now = Clock::now();
+  if (now >= deadline) return 0;
+  if (deadline - now >= std::chrono::milliseconds(cap)) return cap;
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+}
 
 FileAnswerHead ParseFileAnswerHead(std::string_view first) {
   FileAnswerHead head;
@@ -134,7 +152,7 @@ void RequestControl::Close() {
   m_pCert = nullptr;
 }
 
-int RequestControl::SSL_Init(const std::string& address, int timeout) {
+int RequestControl::SSL_Init(const std::string& address, int timeout, const FetchLimits* limits) {
   Close();
   if (!ParseAddress(address, 443)) return 0;
   if (OPENSSL_init_ssl(0, nullptr) != 1)
@@ -168,15 +186,18 @@ int RequestControl::SSL_Init(const std::string& address, int timeout) {
     return 0;
   }
   if (!library()) g_Log.WriteLog(LOG_WARN, "%s %d", "port number: ", m_nPort);
-  if (!ConnectBounded(m_nSocket, addr, timeout_ms)) {
+  if (limits != nullptr && limits->Over()) return 0;
+  const int connect_ms = limits != nullptr ? std::max(1, limits->LeftMs(timeout_ms)) : timeout_ms;
+  if (!ConnectBounded(m_nSocket, addr, connect_ms)) {
     if (library()) g_Log.WriteLog(LOG_WARN, "%s [%d]", "connect ERROR", m_nPort);
     else g_Log.WriteLog(LOG_WARN, "%d", errno);
     return 0;
   }
-  // Sends are bounded too: a server that stops reading never holds the caller.
-  SetTimeouts(m_nSocket, timeout_ms, timeout_ms);
+  // Sends are bounded too: a server that stops reading never holds the caller. With limits a
+  // receive waits one slice at a time, so that the limits are looked at between the slices.
+  SetTimeouts(m_nSocket, timeout_ms, limits != nullptr ? kSliceMs : timeout_ms);
   AttachSocket(m_pSSL, m_nSocket);
-  const int rc = SSL_connect(m_pSSL);
+  const int rc = limits != nullptr ? HandshakeBounded(*limits, timeout_ms) : SSL_connect(m_pSSL);
   if (rc != 1) {
     if (library()) g_Log.WriteLog(LOG_WARN, "Error: Could not build a SSL session");
     else g_Log.WriteLog(LOG_WARN, "%s, %d", "Error: Could not build a SSL session", rc);
@@ -194,6 +215,33 @@ int RequestControl::SSL_Init(const std::string& address, int timeout) {
     return 0;
   }
   return 1;
+}
+
+int RequestControl::HandshakeBounded(const FetchLimits& limits, int timeout_ms) {
+  const FetchLimits::Clock::time_point start = FetchLimits::Clock::now();
+  for (;;) {
+    const int rc = SSL_connect(m_pSSL);
+    if (rc == 1) return rc;
+    const int err = SSL_get_error(m_pSSL, rc);
+    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return rc;
+    // A slice passed without the server's next flight.
+    if (limits.Over() || ElapsedMs(start) >= timeout_ms) return rc;
+  }
+}
+
+int RequestControl::ReadBounded(char* buf, int size, int idle_ms, const FetchLimits& limits) {
+  const FetchLimits::Clock::time_point start = FetchLimits::Clock::now();
+  for (;;) {
+    if (limits.Over()) return kStopped;
+    const int n = SSL_read(m_pSSL, buf, size);
+    if (n > 0) return n;
+    const int err = SSL_get_error(m_pSSL, n);
+    if (err == SSL_ERROR_ZERO_RETURN) return 0;
+    if (err != SSL_ERROR_WANT_READ) return n == 0 ? 0 : -1;
+    // A slice passed without a byte: the read goes on unless the server has been silent for
+    // the whole receive time-out.
+    if (ElapsedMs(start) >= idle_ms) return -1;
+  }
 }
 
 int RequestControl::WriteAll(const std::string& bytes) {
@@ -267,18 +315,42 @@ int RequestControl::SSL_Request(const std::string& address, const std::string& b
   return 1;
 }
 
-int RequestControl::SSL_Request_File(const std::string& address, const std::string& local_path,
-                                     bool* length_announced) {
-  if (length_announced != nullptr) *length_announced = false;
-  if (library()) g_Log.WriteLog(LOG_INFO, "[RequestControl::SSL_Request_File] Start !!!");
-  if (SSL_Init(address, library() ? 10 : 5000) != 1) {
+int RequestControl::SSL_Exchange(const std::string& address, const std::string& request,
+                                 int timeout_ms, std::string* answer) {
+  answer->clear();
+  if (SSL_Init(address, library() ? (timeout_ms + 999) / 1000 : timeout_ms) != 1) {
     Close();
+    return 0;
+  }
+  WriteAll(request);
+  *answer = ReadAll(10000);
+  Close();
+  return 1;
+}
+
+int RequestControl::SSL_Request_File(const std::string& address, const std::string& local_path,
+                                     bool* length_announced, const FetchLimits* limits_in) {
+  if (length_announced != nullptr) *length_announced = false;
+  // Without limits from the caller the download is bounded by the receive time-out alone.
+  const FetchLimits unbounded;
+  const FetchLimits& limits = limits_in != nullptr ? *limits_in : unbounded;
+  if (library()) g_Log.WriteLog(LOG_INFO, "[RequestControl::SSL_Request_File] Start !!!");
+  const int timeout = library() ? 10 : 5000;
+  const int idle_ms = library() ? timeout * 1000 : timeout;
+  if (SSL_Init(address, timeout, &limits) != 1) {
+    Close();
+    if (limits.Over()) LogStopped(limits, 0, 0);
     return 0;
   }
   WriteAll(FileGet());
   std::string first(kFileRead, '\0');
-  const int n = SSL_read(m_pSSL, first.data(), static_cast<int>(kFileRead));
+  const int n = ReadBounded(first.data(), static_cast<int>(kFileRead), idle_ms, limits);
   first.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (n == kStopped) {
+    LogStopped(limits, 0, 0);
+    Close();
+    return 0;
+  }
   g_Log.WriteLog(library() ? LOG_TRACE : LOG_DEBUG, "bytes : %d buf : %s", n, first.c_str());
   // The status comes from the status line alone: "200 OK" in a header or a body of an error
   // answer is no success.
@@ -312,43 +384,74 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
                    "[RequestControl::SSL_Request_File] no Content-Length announced, empty file");
   g_Log.WriteLog(LOG_INFO, "수신 길이 계산 OK [%d]  [%d]", static_cast<int>(header_end),
                  static_cast<int>(content_length));
-  // Only what the server announced is taken, and no more than a file of ours can be: a server
-  // that announces nonsense or sends without end never grows our buffer past that.
+  // Only what the server announced is taken, and no more than a file of ours can be.
   if (content_length < 0 || static_cast<std::size_t>(content_length) > max_file_bytes_) {
     g_Log.WriteLog(LOG_WARN, "비정상 자료 수신 (전체 길이 산정 오류 )!!");
     Close();
     return 0;
   }
-  const std::size_t total = header_end + 4 + static_cast<std::size_t>(content_length);
-  std::string received = first.substr(0, std::min(first.size(), total));
-  const bool in_first = received.size() >= total;
+  const std::size_t body_start = header_end + 4;
+  const std::size_t length = static_cast<std::size_t>(content_length);
+  const std::size_t total = body_start + length;
+  // The body goes to disk as it arrives; the file takes its name only once it is whole.
+  StreamedFile file(local_path);
+  std::string why;
+  if (!file.Open(&why)) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] file not written [%s] : %s",
+                   local_path.c_str(), why.c_str());
+    Close();
+    return 0;
+  }
+  std::size_t received = std::min(first.size(), total);
+  bool stored = file.Append(first.data() + body_start, received - body_start);
+  const bool in_first = received >= total;
   std::string buf(kFileRead, '\0');
-  while (received.size() < total) {
-    const int m = SSL_read(m_pSSL, buf.data(), static_cast<int>(kFileRead));
-    if (m <= 0) {
-      g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!! Total[%d]  nRcv[%d]", static_cast<int>(total),
-                     static_cast<int>(received.size()));
+  while (stored && received < total) {
+    const int m = ReadBounded(buf.data(), static_cast<int>(kFileRead), idle_ms, limits);
+    if (m == kStopped) {
+      LogStopped(limits, total, received);
       Close();
       return 0;
     }
-    received.append(buf.data(), std::min(static_cast<std::size_t>(m), total - received.size()));
+    if (m <= 0) {
+      g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!! Total[%d]  nRcv[%d]", static_cast<int>(total),
+                     static_cast<int>(received));
+      Close();
+      return 0;
+    }
+    const std::size_t take = std::min(static_cast<std::size_t>(m), total - received);
+    stored = file.Append(buf.data(), take);
+    received += take;
+  }
+  ERR_clear_error();
+  Close();
+  if (!stored) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] file not written [%s] : %s",
+                   local_path.c_str(), strerror(errno));
+    return 0;
   }
   g_Log.WriteLog(library() || in_first ? LOG_INFO : LOG_DEBUG,
-                 in_first ? "[out while]Rcv Completed Total[%d]  nRcv[%d]" : "Rcv Completed Total[%d]  nRcv[%d]",
-                 static_cast<int>(total), static_cast<int>(received.size()));
-  Close();
-  const std::string body = received.substr(total - static_cast<std::size_t>(content_length));
-  g_Log.WriteLog(LOG_INFO, "File Start[%d] [%d] [%d]", static_cast<int>(total - body.size()),
-                 static_cast<int>(received.size()), static_cast<int>(content_length));
+                 in_first ? "[out while]Rcv Completed Total[%d]  nRcv[%d]"
+                          : "Rcv Completed Total[%d]  nRcv[%d]",
+                 static_cast<int>(total), static_cast<int>(received));
+  g_Log.WriteLog(LOG_INFO, "File Start[%d] [%d] [%d]", static_cast<int>(body_start),
+                 static_cast<int>(received), static_cast<int>(content_length));
   g_Log.WriteLog(LOG_INFO, "File Create [%d]", static_cast<int>(content_length));
   // Written whole or not at all: a reader never finds half a file.
-  if (platform::ReplaceFileAtomically(local_path, body) != platform::IniStatus::kOk) {
-    g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] file not written [%s]",
-                   local_path.c_str());
+  if (!file.Commit(&why)) {
+    g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] file not written [%s] : %s",
+                   local_path.c_str(), why.c_str());
     return 0;
   }
   if (length_announced != nullptr) *length_announced = announced;
   return 1;
+}
+
+void RequestControl::LogStopped(const FetchLimits& limits, std::size_t total,
+                                std::size_t received) {
+  g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] %s : Total[%d]  nRcv[%d]",
+                 limits.Stopped() ? "stopped by the caller" : "time limit reached",
+                 static_cast<int>(total), static_cast<int>(received));
 }
 
 int RequestControl::Init_No_SSL(const std::string& address) {

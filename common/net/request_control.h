@@ -9,12 +9,19 @@
 // The library and the console carry the same class with small differences (time-out units, log
 // lines, read sizes); the flavour given at construction selects them.
 //
+// A file download goes to disk piece by piece as it arrives (common/file/streamed_file.h), so a
+// large answer costs two read buffers of memory, not its size. Its caller may bound it with
+// FetchLimits: a time by which it has ended whatever the server does (a body dripping in one byte
+// at a time never holds the caller past it) and a flag that stops it from another thread.
+//
 // Thread safety: an instance is used by one thread at a time.
 #ifndef VELKA_COMMON_NET_REQUEST_CONTROL_H_
 #define VELKA_COMMON_NET_REQUEST_CONTROL_H_
 
 #include <openssl/ssl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +49,20 @@ struct FileAnswerHead {
 // not. Pure; safe from any thread.
 FileAnswerHead ParseFileAnswerHead(std::string_view first);
 
+// Bounds of one file download set by its caller: the time by which it has ended, and a flag set
+// from another thread that ends it at once. A download that meets either fails and writes nothing.
+struct FetchLimits {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::time_point::max();
+  const std::atomic<bool>* stop = nullptr;  // not owned; outlives the download
+
+  bool Stopped() const { return stop != nullptr && stop->load(); }
+  bool Expired() const { return Clock::now() >= deadline; }
+  bool Over() const { return Stopped() || Expired(); }
+  // Milliseconds before the deadline (0 once it passed), at most `cap`.
+  int LeftMs(int cap) const;
+};
+
 class RequestControl {
  public:
   enum class Flavor { kLibrary, kConsole };
@@ -54,8 +75,10 @@ class RequestControl {
   void set_trust_folder(const std::string& folder) { trust_.set_trust_folder(folder); }
 
   // Opens a verified TLS connection; the receive time-out is in seconds (library) or
-  // milliseconds (console). 1 connected, 0 failed (the caller closes).
-  int SSL_Init(const std::string& address, int timeout);
+  // milliseconds (console). With `limits` the connect and the handshake end by their deadline or
+  // stop flag too, and later reads wait in short slices (ReadBounded). 1 connected, 0 failed (the
+  // caller closes).
+  int SSL_Init(const std::string& address, int timeout, const FetchLimits* limits = nullptr);
   // JSON post, answer not read. 1 once the request was handed to the connection.
   int SSL_Post_SendOnly(const std::string& address, const std::string& body);
   // Text get; `*text` becomes the answer from its first "[COMMON]" on (else unchanged). 1 when
@@ -64,12 +87,18 @@ class RequestControl {
   // Downloads one file: written (created or truncated) only when the status line says 200 and
   // the whole announced length arrived. An answer that announces no Content-Length is written as
   // an empty file and counts as success; `*length_announced` (when given) tells the caller
-  // whether the length was announced, so that such a file never replaces a program. 1 written,
-  // 0 failed (nothing written).
+  // whether the length was announced, so that such a file never replaces a program. The body is
+  // streamed to disk under a temporary name and takes `local_path` only when complete. `limits`
+  // (when given) bounds the whole download. 1 written, 0 failed (nothing written).
   int SSL_Request_File(const std::string& address, const std::string& local_path,
-                       bool* length_announced = nullptr);
+                       bool* length_announced = nullptr, const FetchLimits* limits = nullptr);
   // Console: JSON post; `*text` becomes the answer's body (after the first blank line).
   int SSL_Request(const std::string& address, const std::string& body, std::string* text);
+  // Console: sends `request` exactly as given (a caller's own framing, such as the local agent's
+  // GET framing) and reads the answer until the peer closes or `timeout_ms` passes without a byte;
+  // `*answer` gets all of it. 1 when the connection was made and verified, 0 otherwise.
+  int SSL_Exchange(const std::string& address, const std::string& request, int timeout_ms,
+                   std::string* answer);
   // Plain TCP (the log service).
   int Init_No_SSL(const std::string& address);
   int SendRequest_No_SSL_SendOnly(const std::string& address, const std::string& body);
@@ -90,6 +119,14 @@ class RequestControl {
   int WriteAll(const std::string& bytes);
   // Reads until the peer closes, a read fails or times out, in pieces of `piece` bytes.
   std::string ReadAll(std::size_t piece);
+  // The TLS handshake, waiting in slices so that `limits` can end it.
+  int HandshakeBounded(const FetchLimits& limits, int timeout_ms);
+  // One read of up to `size` bytes on a connection made with limits: > 0 bytes read, 0 the peer
+  // closed, -1 a failed read or `idle_ms` without a byte, kStopped when `limits` ended it.
+  static constexpr int kStopped = -2;
+  int ReadBounded(char* buf, int size, int idle_ms, const FetchLimits& limits);
+  // The log line of a download that its limits ended.
+  static void LogStopped(const FetchLimits& limits, std::size_t total, std::size_t received);
   bool library() const { return flavor_ == Flavor::kLibrary; }
 
   Flavor flavor_;

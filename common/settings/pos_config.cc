@@ -95,6 +95,20 @@ void CConfig::WriteEnvValue(const std::string& section, const std::string& key,
                    platform::IniStatusText(st), path.c_str(), section.c_str(), key.c_str());
 }
 
+int CConfig::GetUpdateTimeLimit() {
+  const std::string text =
+      platform::IniRead(EnvPath(), "VELKA_POS", kUpdateTimeLimitKey, "", kSingleBuffer);
+  if (text.empty()) return kUpdateTimeLimitDefault;
+  const bool digits = text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+  const int seconds = digits ? std::stoi(text) : 0;
+  if (seconds < 1 || seconds > 3600) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] [VELKA_POS] %s [%s] unusable : %d seconds",
+                   kUpdateTimeLimitKey, text.c_str(), kUpdateTimeLimitDefault);
+    return kUpdateTimeLimitDefault;
+  }
+  return seconds;
+}
+
 std::string CConfig::GetShopInfoPath() const { return m_strProgramFolder + "/VELKA_SHOPINFO.ini"; }
 
 bool CConfig::GetFileVersionText(const std::string& name, std::string* out,

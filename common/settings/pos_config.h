@@ -9,6 +9,10 @@
 
 namespace pos {
 
+// The self-update's time limit in [VELKA_POS] of VELKA_ENV.ini, in seconds.
+inline constexpr char kUpdateTimeLimitKey[] = "UPDATE_TIME_LIMIT";
+inline constexpr int kUpdateTimeLimitDefault = 60;
+
 class CConfig {
  public:
   CConfig() = default;
@@ -28,6 +32,10 @@ class CConfig {
   void WriteEnvValue(const std::string& section, const std::string& key, const std::string& value);
   // <program folder>/VELKA_SHOPINFO.ini
   std::string GetShopInfoPath() const;
+  // [VELKA_POS] UPDATE_TIME_LIMIT read afresh: the seconds the self-update may take in all before
+  // the console opens (downloads included). Default 60; a value that is not a whole number from
+  // 1 to 3600 gives the default with a warning in the log.
+  int GetUpdateTimeLimit();
   // As the library's GetFileVersionText: "%d.%d.%d.%d", relative to the program folder or full.
   bool GetFileVersionText(const std::string& name, std::string* out, bool in_program_folder) const;
 

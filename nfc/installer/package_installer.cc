@@ -19,6 +19,7 @@
 #include "nfc/orchestration/start_process.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
+#include "platform/version_record.h"
 
 namespace nfc {
 namespace fs = std::filesystem;
@@ -65,6 +66,25 @@ bool CopyOver(const std::string& from, const std::string& to, bool program) {
 }
 
 bool IsProgram(const std::string& name) { return EndsWithNoCase(name, ".exe"); }
+
+// A program or a library a program loads: checked as a program before it is installed.
+bool IsExecutableName(const std::string& name) {
+  return EndsWithNoCase(name, ".exe") || EndsWithNoCase(name, ".dll");
+}
+
+// The package's certificate tool and its library: the root certificate is installed by code here.
+bool IsCertificateTool(const std::string& name) {
+  return strcasecmp(name.c_str(), "certutil_.exe") == 0 ||
+         strcasecmp(name.c_str(), "certadm.dll") == 0;
+}
+
+// -1, 0 or 1 as `a` is older than, as old as or newer than `b`.
+int CompareVersions(const platform::FileVersion& a, const platform::FileVersion& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (a.part[i] != b.part[i]) return a.part[i] < b.part[i] ? -1 : 1;
+  }
+  return 0;
+}
 
 // True when the file holds a PEM certificate.
 bool IsCertificateFile(const std::string& path) {
@@ -262,6 +282,12 @@ bool CPackageInstaller::CopyDownFile(const std::string& name) {
                    target.c_str());
     return false;
   }
+  // A program only when it is one, and newer than the installed one.
+  if (CheckDownFile(name) != kInstall) {
+    std::error_code ec;
+    fs::remove(source, ec);
+    return false;
+  }
   std::string backup;
   std::error_code ec;
   if (platform::FileExists(target)) {
@@ -288,6 +314,53 @@ bool CPackageInstaller::CopyDownFile(const std::string& name) {
     }
   }
   return copied;
+}
+
+CPackageInstaller::DownVerdict CPackageInstaller::CheckDownFile(const std::string& name) {
+  const std::string source = ResourcePath(name), target = BasePath(name);
+  if (IsCertificateTool(name)) {
+    g_Log.WriteLog(LOG_DEBUG, "[CheckDownFile] [%s] not used on this system, not installed",
+                   name.c_str());
+    return kNotUsed;
+  }
+  if (!IsExecutableName(name)) return kInstall;
+  platform::FileVersion offered;
+  const platform::ProgramKind kind = platform::CheckProgramFile(source, &offered);
+  if (kind != platform::ProgramKind::kProgram) {
+    g_Log.WriteLog(LOG_WARN, "[CheckDownFile] [%s] refused : %s, [%s] kept", name.c_str(),
+                   platform::ProgramKindText(kind), target.c_str());
+    return kRefuse;
+  }
+  platform::FileVersion installed;
+  // An installed file without a version (or none at all) is no program to keep.
+  if (platform::ReadFileVersion(target, &installed) && CompareVersions(offered, installed) <= 0) {
+    g_Log.WriteLog(LOG_INFO,
+                   "[CheckDownFile] [%s] version [%s] not newer than [%s] : installed kept",
+                   name.c_str(), platform::FormatFileVersion(offered).c_str(),
+                   platform::FormatFileVersion(installed).c_str());
+    return kKeepInstalled;
+  }
+  g_Log.WriteLog(LOG_INFO, "[CheckDownFile] [%s] version [%s] : usable", name.c_str(),
+                 platform::FormatFileVersion(offered).c_str());
+  return kInstall;
+}
+
+bool CPackageInstaller::CheckDownFiles() {
+  bool usable = true;
+  for (const std::string& name : m_fileNames)
+    if (CheckDownFile(name) == kRefuse) usable = false;
+  return usable;
+}
+
+void CPackageInstaller::DeleteResDownFiles() {
+  for (const std::string& name : m_fileNames) {
+    const std::string path = ResourcePath(name);
+    if (!platform::FileExists(path)) continue;
+    std::error_code ec;
+    const bool removed = fs::remove(path, ec);
+    g_Log.WriteLog(LOG_DEBUG, "[DeleteResDownFile] [%s] %s !!", path.c_str(),
+                   removed ? "SUCC" : "FAIL");
+  }
 }
 
 void CPackageInstaller::InstallRootCertificate() {
@@ -343,18 +416,17 @@ int CPackageInstaller::Run() {
         ok = DownLoad();
         g_Log.WriteLog(LOG_INFO, "==========파일 다운로드 종료(재시도) !!===========");
       }
-      StopAgent();
+      // Every program of the package is checked before anything is stopped or replaced.
+      if (ok == 1 && !CheckDownFiles()) {
+        g_Log.WriteLog(LOG_WARN, "[StDownLoadThreadProc] package refused : nothing installed");
+        ok = 0;
+      }
       if (ok == 1) {
+        StopAgent();
         Progress("[VELKA] 패키지를 설치중입니다...");
         CopyDownFileList();
       } else {
-        for (const std::string& name : m_fileNames) {
-          const std::string path = ResourcePath(name);
-          if (!platform::FileExists(path)) continue;
-          std::error_code ec;
-          const bool removed = fs::remove(path, ec);
-          g_Log.WriteLog(LOG_DEBUG, "[DeleteResDownFile] [%s] %s !!", path.c_str(), removed ? "SUCC" : "FAIL");
-        }
+        DeleteResDownFiles();
         Progress("[VELKA] 패키지 설치 실패 !!");
         Pause(2000);
       }

@@ -6,7 +6,12 @@
 // missing updater files.
 //
 // A downloaded file replaces an installed program only when it came whole, with its announced
-// length and some content, over HTTPS from a server whose certificate and name verified. Names
+// length and some content, over HTTPS from a server whose certificate and name verified, and a
+// program (".exe", ".dll") only when it is one: an executable of this machine with a version
+// record of four numbers, newer than the installed file when there is one (CheckDownFile). A
+// package with a program that is not one installs nothing and the run fails; the running agent is
+// stopped only when files are put in place. The certificate tool and its library of the package
+// ("certutil_.exe", "certadm.dll") are not used on this system and never installed. Names
 // from the list must be plain file names of the agent package (IsPackageFileName); any other is
 // skipped and logged, so the list can never replace the bridge library or a settings file.
 // Replaced files get a backup named to the millisecond; an old backup (from a run that was
@@ -69,7 +74,17 @@ class CPackageInstaller {
   int DownFileList();
   int DownLoad();
   int UpdateDownLoad();
-  // Moves one downloaded file into place; false when the installed file was kept.
+  // What may become of one downloaded file of the package.
+  enum DownVerdict {
+    kInstall,        // put in place
+    kKeepInstalled,  // a program not newer than the installed one: the installed file stays
+    kNotUsed,        // a file the package brings that this system does not use
+    kRefuse,         // not a usable file of its kind: the run installs nothing
+  };
+  // Checks the downloaded file `name` in "Velka_Resource" (and logs why when not kInstall).
+  DownVerdict CheckDownFile(const std::string& name);
+  // Moves one downloaded file into place (when CheckDownFile says so); false when the installed
+  // file was kept.
   bool CopyDownFile(const std::string& name);
   void CopyDownFileList();
 
@@ -94,6 +109,10 @@ class CPackageInstaller {
   bool Fetch(const std::string& address, const std::string& name);
   void Progress(const std::string& text);
   void StopAgent();
+  // CheckDownFile of every downloaded file; false when one is refused.
+  bool CheckDownFiles();
+  // Removes every downloaded file of the list from "Velka_Resource".
+  void DeleteResDownFiles();
   void InstallRootCertificate();
   void Pause(int ms) const;
 

@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/log/simple_log.h"
+#include "common/settings/pos_config.h"
 #include "common/thread/qrx_thread.h"
+#include "platform/codepage.h"
 #include "pos/shell/update_process.h"
 #include "pos/shell/update_version.h"
 
@@ -18,8 +21,9 @@ namespace {
 constexpr UINT_PTR kStartAgentTimer = 1;
 constexpr UINT kStartAgentDelayMs = 100;
 
-// Room for the status text in its 30-pixel font (a file name can make it two lines) above the bar.
-constexpr int kWidth = 460, kHeight = 128;
+// Room for the status text in its 30-pixel font (a file name can make it two lines) above the bar,
+// and the skip button under it.
+constexpr int kWidth = 460, kHeight = 164;
 
 // What event 1 carries: the files done so far and the status text.
 struct DownloadEvent {
@@ -32,7 +36,11 @@ struct DownloadEvent {
 PopupDownloadDialog::PopupDownloadDialog(std::string program_folder, std::string tls_port)
     : m_strProgramFolder(std::move(program_folder)),
       m_strTlsPort(std::move(tls_port)),
-      m_download(m_strProgramFolder, this) {}
+      m_download(m_strProgramFolder, this, m_strTlsPort) {
+  const int limit = TheConfig().GetUpdateTimeLimit();
+  g_Log.WriteLog(LOG_INFO, "[PopupDownloadDialog] time limit [%d] s", limit);
+  m_download.set_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(limit));
+}
 
 PopupDownloadDialog::~PopupDownloadDialog() {
   // Here OnDestroy still reaches this class (the base destructor cannot).
@@ -55,6 +63,11 @@ bool PopupDownloadDialog::OnInitDialog() {
   gtk_widget_set_size_request(m_pProgress, kWidth - 24, 18);
   gtk_fixed_put(GTK_FIXED(container()), m_pProgress, 12, 96);
   gtk_widget_show(m_pProgress);
+  m_pSkip = gtk_button_new_with_label(platform::Cp949ToUtf8("건너뛰기").c_str());
+  gtk_widget_set_size_request(m_pSkip, kSkipWidth, kSkipHeight);
+  gtk_fixed_put(GTK_FIXED(container()), m_pSkip, kSkipX, kSkipY);
+  g_signal_connect(m_pSkip, "clicked", G_CALLBACK(&PopupDownloadDialog::OnSkipClicked), this);
+  gtk_widget_show(m_pSkip);
   ShowStatus(0, "다운로드 진행....");
   g_Log.WriteLog(LOG_INFO, "==========Velka 파일 다운로드 시작==========");
   ShowStatus(0, "[VELKA] 파일 다운로드 시작");
@@ -128,6 +141,21 @@ void PopupDownloadDialog::Receive_DownLoad_Event(WPARAM event, int position,
   }
 }
 
+void PopupDownloadDialog::OnSkipClicked(GtkWidget*, void* dialog) {
+  static_cast<PopupDownloadDialog*>(dialog)->OnSkip();
+}
+
+void PopupDownloadDialog::OnSkip() {
+  if (m_bEnding) return;
+  // Once the files are being put in place that is finished first.
+  if (!m_download.RequestSkip()) {
+    g_Log.WriteLog(LOG_INFO, "[PopupDownloadDialog] skip pressed while the files are put in place");
+    return;
+  }
+  g_Log.WriteLog(LOG_WARN, "[PopupDownloadDialog] update skipped by the clerk");
+  if (m_pSkip != nullptr) gtk_widget_set_sensitive(m_pSkip, FALSE);
+}
+
 void PopupDownloadDialog::ShowStatus(int position, const std::string& text) {
   m_nPos = std::min(100, std::max(0, position));
   m_strStatus = text;
@@ -138,6 +166,9 @@ void PopupDownloadDialog::ShowStatus(int position, const std::string& text) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_pProgress), m_nPos / 100.0);
     gtk_widget_queue_draw(GetGtkWindow());
   }
+  // No skip while the files are put in place, nor after the end.
+  if (m_pSkip != nullptr && (m_bEnding || m_download.installing()))
+    gtk_widget_set_sensitive(m_pSkip, FALSE);
 }
 
 void PopupDownloadDialog::OnDownloadEnd() {
@@ -154,8 +185,9 @@ void PopupDownloadDialog::OnDownloadEnd() {
 void PopupDownloadDialog::StartAgentAndClose() {
   if (!m_bAgentPending) return;
   m_bAgentPending = false;
-  // The agent runs again after every run, whether its file was replaced or not.
-  ExcuteProcess(m_download.processes(), kAgentFile, m_strTlsPort);
+  // The agent runs after every run: started when none does (its file replaced, or it never ran);
+  // a running one is not ended for nothing.
+  StartAgentIfStopped(m_download.processes(), kAgentFile, m_strTlsPort);
   if (IsOpen()) EndDialog(IDOK);
 }
 
@@ -171,10 +203,11 @@ void PopupDownloadDialog::OnDestroy() {
     m_pDownLoadThread.reset();
   }
   m_pProgress = nullptr;
+  m_pSkip = nullptr;
   // A window that goes before its end step ran (the program ends) still leaves the agent running.
   if (m_bAgentPending) {
     m_bAgentPending = false;
-    ExcuteProcess(m_download.processes(), kAgentFile, m_strTlsPort);
+    StartAgentIfStopped(m_download.processes(), kAgentFile, m_strTlsPort);
   }
 }
 

@@ -1,9 +1,12 @@
-// PopupDownloadDialog: the self-update's window "VELKA 다운로드" with a status text and a progress
-// bar. Its download thread (StDownLoadThreadProc) runs CUpdateDownload and reports through
-// message 6025 (wParam 1: the progress and a status text; 0: the work is over). At the end the
-// agent is started again, in every case, and the window closes by itself; until then it refuses
-// to close (keys, close requests and the window manager's close are ignored). A window whose
-// thread cannot be made counts as a failed run and closes at once.
+// PopupDownloadDialog: the self-update's window "VELKA 다운로드" with a status text, a progress
+// bar and a button that skips the update. Its download thread (StDownLoadThreadProc) runs
+// CUpdateDownload and reports through message 6025 (wParam 1: the progress and a status text; 0:
+// the work is over). At the end the agent runs (it is started when none does; a running one is
+// left alone) and the window closes by itself; until then it refuses to close (keys, close
+// requests and the window manager's close are ignored). The run ends by its deadline, or at once
+// when the clerk presses the skip button before the files are being put in place: nothing is
+// replaced then and the console opens. A window whose thread cannot be made counts as a failed
+// run and closes at once.
 //
 // The download thread never outlives the window: when the window goes, the thread's messages
 // still waiting are given up and the thread is waited for.
@@ -31,10 +34,11 @@ inline constexpr UINT WM_DOWNLOAD_EVENT = 6025;  // 0x1789
 
 class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
  public:
-  enum { IDD = 289, IDC_PROGRESS = 1025, IDC_STATUS = 2045 };
+  enum { IDD = 289, IDC_PROGRESS = 1025, IDC_SKIP = 1026, IDC_STATUS = 2045 };
 
   // `program_folder` holds the list, the downloads and the files to replace; `tls_port` is the
-  // agent's argument when it is started again.
+  // agent's argument when it is started again. The run ends by the console's time limit
+  // ([VELKA_POS] UPDATE_TIME_LIMIT, counted from here).
   PopupDownloadDialog(std::string program_folder, std::string tls_port);
   ~PopupDownloadDialog() override;
 
@@ -50,6 +54,9 @@ class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
 
   static int StDownLoadThreadProc(void* dialog);
 
+  // The skip button's place in the window (for tests and screenshots).
+  static constexpr int kSkipX = 336, kSkipY = 122, kSkipWidth = 112, kSkipHeight = 30;
+
  protected:
   bool OnInitDialog() override;
   bool PreTranslateKey(const DialogKey& key) override;
@@ -63,6 +70,9 @@ class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
   void StartAgentAndClose();
   void ShowStatus(int position, const std::string& text);
   void SendEvent(WPARAM event, int position, const std::string* text);
+  // The skip button was pressed.
+  void OnSkip();
+  static void OnSkipClicked(GtkWidget* button, void* dialog);
 
   std::string m_strProgramFolder;
   std::string m_strTlsPort;
@@ -74,6 +84,7 @@ class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
   std::unique_ptr<CQRXThread> m_pDownLoadThread;
   CFontStatic m_stStatus;
   GtkWidget* m_pProgress = nullptr;
+  GtkWidget* m_pSkip = nullptr;
   bool m_bMayClose = false;
   bool m_bEnding = false;
   // The end step has begun and the agent is not started yet.

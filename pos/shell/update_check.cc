@@ -9,6 +9,7 @@
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
 #include "platform/version_record.h"
+#include "pos/shell/update_hold.h"
 #include "pos/shell/update_list.h"
 #include "pos/shell/update_version.h"
 
@@ -42,8 +43,13 @@ int PrepareUpdateList(const std::string& program_folder, const std::string& env_
   for (const auto& [name, minimum] :
        {std::pair{kAgentFile, kAgentMinimum}, std::pair{kLibraryFile, kLibraryMinimum}}) {
     if (!CheckVersion(program_folder, name, minimum)) continue;
+    const std::string address = UpdateAddress(server, env_folder, name);
+    std::string installed;
+    platform::FileVersionText(program_folder + "/" + name, &installed);
+    // What the server offered today was refused: not fetched again before tomorrow.
+    if (UpdateHeldBack(program_folder, name, address, installed)) continue;
     g_Log.WriteLog(LOG_INFO, "[OnUpdate] %s 다운로드 준비", name);
-    files[name] = UpdateAddress(server, env_folder, name);
+    files[name] = address;
   }
 
   std::error_code ec;

@@ -19,7 +19,8 @@ inline constexpr char kPosDownloadServerKey[] = "POS_DOWNLOAD_SERVER";
 std::string UpdateServer(const std::string& program_folder);
 
 // Compares both files with their minimums, deletes the list and writes it anew (UPDATE_LIST, then
-// COMMON). Returns the number of files to fetch. `server` is UpdateServer's answer (not empty).
+// COMMON). A file whose download was refused today is left out (update_hold.h). Returns the
+// number of files to fetch. `server` is UpdateServer's answer (not empty).
 int PrepareUpdateList(const std::string& program_folder, const std::string& env_mode,
                       const std::string& server);
 

@@ -11,9 +11,13 @@
 
 #include "common/log/simple_log.h"
 #include "platform/module_path.h"
+#include "platform/version_record.h"
+#include "pos/shell/update_agent_probe.h"
 #include "pos/shell/update_file_swap.h"
+#include "pos/shell/update_hold.h"
 #include "pos/shell/update_list.h"
 #include "pos/shell/update_process.h"
+#include "pos/shell/update_program_check.h"
 #include "pos/shell/update_version.h"
 
 namespace pos {
@@ -22,6 +26,8 @@ namespace {
 
 // What the window shows for two seconds after a failed run.
 constexpr char kFailedText[] = "[VELKA] 파일 다운로드 실패 !!";
+// What it shows when the clerk skipped the update.
+constexpr char kSkippedText[] = "[VELKA] 업데이트 건너뜀";
 
 // The suffix of a download that has not arrived whole yet.
 constexpr char kPartial[] = ".download";
@@ -38,12 +44,15 @@ long long RegularFileSize(const std::string& path) {
 
 }  // namespace
 
-CUpdateDownload::CUpdateDownload(std::string program_folder, UpdateEvents* events)
+CUpdateDownload::CUpdateDownload(std::string program_folder, UpdateEvents* events,
+                                 std::string tls_port)
     : m_strProgramFolder(std::move(program_folder)),
       m_strListPath(UpdateListPath(m_strProgramFolder)),
       m_pEvents(events),
+      m_strTlsPort(std::move(tls_port)),
       m_procMan(m_strProgramFolder) {
   m_request.set_trust_folder(m_strProgramFolder + "/trust");
+  m_limits.stop = &m_bSkip;
 }
 
 std::string CUpdateDownload::ResourcePath(const std::string& name) const {
@@ -58,12 +67,43 @@ void CUpdateDownload::Pause(int ms) const {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool CUpdateDownload::RequestSkip() {
+  std::lock_guard<std::mutex> lock(m_mu);
+  if (m_bInstalling) return false;
+  m_bSkip = true;
+  return true;
+}
+
+bool CUpdateDownload::installing() const {
+  std::lock_guard<std::mutex> lock(m_mu);
+  return m_bInstalling;
+}
+
+bool CUpdateDownload::BeginInstall() {
+  std::lock_guard<std::mutex> lock(m_mu);
+  if (m_limits.Over()) return false;
+  m_bInstalling = true;
+  return true;
+}
+
+std::string CUpdateDownload::InstalledVersion(const std::string& name) const {
+  for (std::size_t i = 0; i < m_fileNames.size() && i < m_installed.size(); ++i)
+    if (m_fileNames[i] == name) return m_installed[i];
+  return "";
+}
+
+std::string CUpdateDownload::AddressOf(const std::string& name) const {
+  for (std::size_t i = 0; i < m_fileNames.size(); ++i)
+    if (m_fileNames[i] == name) return m_addresses[i];
+  return "";
+}
+
 bool CUpdateDownload::Fetch(const std::string& address, const std::string& name) {
   const std::string path = ResourcePath(name);
   const std::string partial = path + kPartial;
   std::error_code ec;
   bool announced = false;
-  const bool written = m_request.SSL_Request_File(address, partial, &announced) == 1;
+  const bool written = m_request.SSL_Request_File(address, partial, &announced, &m_limits) == 1;
   // An answer without its length, or with nothing in it, is no program: it never replaces one.
   if (written && announced && RegularFileSize(partial) > 0) {
     chmod(partial.c_str(), IsProgram(name) ? 0755 : 0644);
@@ -86,6 +126,7 @@ int CUpdateDownload::DownLoad() {
   Progress(line);
   m_fileNames.clear();
   m_addresses.clear();
+  m_installed.clear();
   if (static_cast<int>(list.entries.size()) != list.count) {
     g_Log.WriteLog(LOG_WARN, "[DownLoad] [%d] Down Error", list.count);
     g_Log.WriteLog(LOG_WARN, "INI_CNT [%d] PROCESS_CNT [%d]", list.count,
@@ -102,6 +143,9 @@ int CUpdateDownload::DownLoad() {
   for (const UpdateEntry& entry : list.entries) {
     m_fileNames.push_back(entry.name);
     m_addresses.push_back(entry.address);
+    std::string installed;
+    platform::FileVersionText(m_strProgramFolder + "/" + entry.name, &installed);
+    m_installed.push_back(installed);
   }
   platform::MakeDirectory(m_strProgramFolder + "/" + kUpdateResourceFolder);
   int done = 0;
@@ -109,7 +153,9 @@ int CUpdateDownload::DownLoad() {
     g_Log.WriteLog(LOG_INFO, "[DownLoad] START!! process [%s] ServerFile [%s]", entry.name.c_str(),
                    entry.address.c_str());
     Progress("다운로드[" + entry.name + "]");
-    if (!Fetch(entry.address, entry.name) && !Fetch(entry.address, entry.name)) {
+    // A skipped or timed-out run is not tried again.
+    if (!Fetch(entry.address, entry.name) &&
+        (m_limits.Over() || !Fetch(entry.address, entry.name))) {
       g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] Down Error", entry.name.c_str());
       return 0;
     }
@@ -120,18 +166,85 @@ int CUpdateDownload::DownLoad() {
   return 1;
 }
 
-void CUpdateDownload::CopyDownFileList() {
+int CUpdateDownload::Install() {
+  // Every download is checked before anything is touched; only what passed is put in place.
+  std::vector<std::string> usable;
+  bool all = true;
+  for (std::size_t i = 0; i < m_fileNames.size(); ++i) {
+    const std::string& name = m_fileNames[i];
+    const std::string path = ResourcePath(name);
+    const DownloadVerdict verdict = CheckDownloadedProgram(path, name, m_installed[i]);
+    if (verdict.usable) {
+      g_Log.WriteLog(LOG_INFO, "[CheckDownFile] [%s] version [%s] over [%s] : usable", name.c_str(),
+                     verdict.version.c_str(), m_installed[i].c_str());
+      usable.push_back(name);
+      continue;
+    }
+    all = false;
+    g_Log.WriteLog(LOG_WARN, "[CheckDownFile] [%s] from [%s] refused : %s, [%s] kept", name.c_str(),
+                   m_addresses[i].c_str(), verdict.why.c_str(),
+                   (m_strProgramFolder + "/" + name).c_str());
+    std::error_code ec;
+    fs::remove(path, ec);
+    HoldBackUpdate(m_strProgramFolder, name, m_addresses[i], m_installed[i], verdict.why);
+  }
+  if (!all) m_end = End::kRefused;
+  // Nothing passed: nothing is replaced, and the running agent is left as it is.
+  if (usable.empty()) return 0;
+  if (!BeginInstall()) {
+    g_Log.WriteLog(LOG_WARN, "[CopyDownFile] update %s : nothing replaced",
+                   m_bSkip ? "skipped" : "time limit reached");
+    return 0;
+  }
+  const bool placed = CopyDownFileList(usable);
+  if (!placed && m_end == End::kNone) m_end = End::kRefused;
+  return all && placed ? 1 : 0;
+}
+
+bool CUpdateDownload::CopyDownFileList(const std::vector<std::string>& names) {
   const std::string stamp = BackupStamp();
   g_Log.WriteLog(LOG_DEBUG, "VELKA_EXE_FILE Kill Process Start!! ");
   KillProcess(m_procMan, kAgentFile, 1000);
   g_Log.WriteLog(LOG_DEBUG, "VELKA_EXE_FILE Kill Process End!! ");
   Progress("다운로드 파일 적용 중...");
-  for (int i = static_cast<int>(m_fileNames.size()) - 1; i >= 0; --i) {
-    const std::string& name = m_fileNames[i];
+  bool placed = true;
+  bool agent_swapped = false;
+  std::string agent_backup;
+  for (int i = static_cast<int>(names.size()) - 1; i >= 0; --i) {
+    const std::string& name = names[i];
     g_Log.WriteLog(LOG_DEBUG, "[CopyDownFile] [%d][%s] ", i, name.c_str());
+    // The agent's backup stays until the new agent answered.
+    const bool agent = name == kAgentFile;
+    std::string backup;
     // A move that fails is logged (and the old file kept); the next file is still moved.
-    SwapInFile(ResourcePath(name), m_strProgramFolder + "/" + name, stamp);
+    const SwapResult result = SwapInFile(ResourcePath(name), m_strProgramFolder + "/" + name, stamp,
+                                         &backup, /*keep_backup=*/agent);
+    if (result != SwapResult::kReplaced) placed = false;
+    if (agent && result == SwapResult::kReplaced) {
+      agent_swapped = true;
+      agent_backup = backup;
+    }
   }
+  if (agent_swapped && !VerifyNewAgent(agent_backup)) placed = false;
+  return placed;
+}
+
+bool CUpdateDownload::VerifyNewAgent(const std::string& backup) {
+  const std::string target = m_strProgramFolder + "/" + kAgentFile;
+  if (ExcuteProcess(m_procMan, kAgentFile, m_strTlsPort) &&
+      WaitForAgentStatus(m_procMan, m_strTlsPort, m_nAgentWaitMs)) {
+    if (!backup.empty()) RemoveBackup(backup);
+    return true;
+  }
+  g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] did not answer Status : the old agent is put back",
+                 target.c_str());
+  HoldBackUpdate(m_strProgramFolder, kAgentFile, AddressOf(kAgentFile),
+                 InstalledVersion(kAgentFile), "the new agent did not answer Status");
+  KillProcess(m_procMan, kAgentFile, 500);
+  // Without an installed agent before (never fetched by this update) there is nothing to put
+  // back; the new file then stays for the library's own repair to judge.
+  if (!backup.empty()) RestoreBackup(backup, target);
+  return false;
 }
 
 void CUpdateDownload::DeleteResDownFiles() {
@@ -148,31 +261,50 @@ void CUpdateDownload::DeleteResDownFiles() {
 
 int CUpdateDownload::Run() {
   int result = 0;
+  m_end = End::kNone;
   try {
     if (!platform::FileExists(m_strListPath)) return 0;
     g_Log.WriteLog(LOG_INFO, "==========파일 다운로드 시작 !!===========");
     result = DownLoad();
     g_Log.WriteLog(LOG_INFO, "==========파일 다운로드 종료 !!===========");
-    if (result != 1) {
-      Pause(m_nRetryPauseMs);
+    if (result != 1 && !m_limits.Over()) {
+      Pause(m_limits.LeftMs(m_nRetryPauseMs));
       g_Log.WriteLog(LOG_INFO, "==========파일 다운로드 시작(재시도) !!===========");
       m_nPos = 0;
       result = DownLoad();
       g_Log.WriteLog(LOG_INFO, "==========파일 다운로드 종료(재시도) !!===========");
     }
     if (result == 1) {
-      CopyDownFileList();
-    } else {
-      DeleteResDownFiles();
+      result = Install();
+    } else if (m_end == End::kNone) {
+      m_end = End::kFailed;
     }
+    // Whatever was not put in place goes (what was is no longer there).
+    DeleteResDownFiles();
   } catch (...) {
     g_Log.WriteLog(LOG_WARN, "[StDownLoadThreadProc] Unknown Exception Occured !!!");
     result = 0;
+    if (m_end == End::kNone) m_end = End::kFailed;
   }
-  if (result != 1) {
-    Progress(kFailedText);
-    Pause(m_nFailurePauseMs);
+  if (result == 1) {
+    m_end = End::kDone;
+    return 1;
   }
+  // A skip or the deadline wins over what it cut short.
+  if (!installing() && m_bSkip)
+    m_end = End::kSkipped;
+  else if (!installing() && m_limits.Expired() && m_end != End::kRefused)
+    m_end = End::kTimedOut;
+  if (m_end == End::kSkipped) {
+    g_Log.WriteLog(LOG_WARN,
+                   "[StDownLoadThreadProc] update skipped by the clerk : nothing replaced");
+    Progress(kSkippedText);
+    return 0;
+  }
+  if (m_end == End::kTimedOut)
+    g_Log.WriteLog(LOG_WARN, "[StDownLoadThreadProc] update time limit reached : nothing replaced");
+  Progress(kFailedText);
+  Pause(m_nFailurePauseMs);
   return result;
 }
 

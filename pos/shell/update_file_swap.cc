@@ -22,7 +22,7 @@ bool Move(const std::string& from, const std::string& to) {
 }  // namespace
 
 SwapResult SwapInFile(const std::string& source, const std::string& target,
-                      const std::string& stamp, std::string* backup_out) {
+                      const std::string& stamp, std::string* backup_out, bool keep_backup) {
   std::string backup;
   if (backup_out != nullptr) backup_out->clear();
   std::error_code ec;
@@ -45,12 +45,8 @@ SwapResult SwapInFile(const std::string& source, const std::string& target,
   g_Log.WriteLog(LOG_DEBUG, "[MoveFile] [%s] -> [%s] %s !!", source.c_str(), target.c_str(),
                  moved ? "SUCC" : "FAIL");
   if (moved) {
-    if (!backup.empty()) {
-      const bool deleted = fs::remove(backup, ec) && !ec;
-      g_Log.WriteLog(LOG_DEBUG, "[DeleteFile] [%s] %s !!", backup.c_str(),
-                     deleted ? "SUCC" : "FAIL");
-      if (deleted && backup_out != nullptr) backup_out->clear();
-    }
+    if (!backup.empty() && !keep_backup && RemoveBackup(backup) && backup_out != nullptr)
+      backup_out->clear();
     return SwapResult::kReplaced;
   }
   if (backup.empty()) return SwapResult::kMoveFailed;
@@ -66,6 +62,20 @@ SwapResult SwapInFile(const std::string& source, const std::string& target,
   g_Log.WriteLog(restored ? LOG_DEBUG : LOG_WARN, "[MoveFile] [%s] restored from [%s] %s !!",
                  target.c_str(), backup.c_str(), restored ? "SUCC" : "FAIL");
   return restored ? SwapResult::kMoveFailed : SwapResult::kLost;
+}
+
+bool RemoveBackup(const std::string& backup) {
+  std::error_code ec;
+  const bool deleted = fs::remove(backup, ec) && !ec;
+  g_Log.WriteLog(LOG_DEBUG, "[DeleteFile] [%s] %s !!", backup.c_str(), deleted ? "SUCC" : "FAIL");
+  return deleted;
+}
+
+bool RestoreBackup(const std::string& backup, const std::string& target) {
+  const bool restored = Move(backup, target);
+  g_Log.WriteLog(restored ? LOG_DEBUG : LOG_WARN, "[MoveFile] [%s] restored from [%s] %s !!",
+                 target.c_str(), backup.c_str(), restored ? "SUCC" : "FAIL");
+  return restored;
 }
 
 }  // namespace pos

@@ -30,9 +30,18 @@ enum class SwapResult {
 
 // Moves `source` to `target`, with the backup rule above; every step is logged as the console's
 // log has it ("[MoveFile] [%s] -> [%s] SUCC !!"). `*backup` (when given) gets the backup's name
-// ("" when there was no installed file).
+// ("" when there was no installed file). With `keep_backup` a successful swap keeps the backup
+// for the caller, who deletes it (RemoveBackup) once the new file proved itself or puts it back
+// (RestoreBackup).
 SwapResult SwapInFile(const std::string& source, const std::string& target,
-                      const std::string& stamp, std::string* backup = nullptr);
+                      const std::string& stamp, std::string* backup = nullptr,
+                      bool keep_backup = false);
+
+// Deletes a backup kept by SwapInFile; logged as "[DeleteFile] [%s] SUCC !!".
+bool RemoveBackup(const std::string& backup);
+// Puts the backup back under `target`, replacing what is there in one step; logged as
+// "[MoveFile] [%s] restored from [%s] SUCC !!".
+bool RestoreBackup(const std::string& backup, const std::string& target);
 
 }  // namespace pos
 

@@ -38,4 +38,13 @@ bool ExcuteProcess(CQRXProcMan& processes, const std::string& name, const std::s
   return true;
 }
 
+bool StartAgentIfStopped(CQRXProcMan& processes, const std::string& name,
+                         const std::string& argument) {
+  if (processes.IsProcessAlive(name.c_str())) {
+    g_Log.WriteLog(LOG_INFO, "ExcuteProcess() [%s] runs : not started again", name.c_str());
+    return true;
+  }
+  return ExcuteProcess(processes, name, argument);
+}
+
 }  // namespace pos

@@ -22,6 +22,12 @@ bool KillProcess(CQRXProcMan& processes, const std::string& name, int pause_ms);
 // come up. False when it could not be started.
 bool ExcuteProcess(CQRXProcMan& processes, const std::string& name, const std::string& argument);
 
+// The end of every update run: the agent runs afterwards. A running agent of the folder is left
+// as it is (an update that replaced nothing never ends it); only when none runs is it started
+// with ExcuteProcess. False when it had to be started and could not be.
+bool StartAgentIfStopped(CQRXProcMan& processes, const std::string& name,
+                         const std::string& argument);
+
 }  // namespace pos
 
 #endif  // VELKA_POS_SHELL_UPDATE_PROCESS_H_

@@ -35,6 +35,12 @@ std::vector<unsigned long> Parts(const std::string& text) {
 
 }  // namespace
 
+std::string MinimumVersionOf(const std::string& name) {
+  if (name == kAgentFile) return kAgentMinimum;
+  if (name == kLibraryFile) return kLibraryMinimum;
+  return "";
+}
+
 int CompareVersionText(const std::string& installed, const std::string& minimum) {
   const std::vector<unsigned long> have = Parts(installed), need = Parts(minimum);
   for (int i = 0; i < 4; ++i) {

@@ -18,6 +18,10 @@ inline constexpr char kAgentMinimum[] = "2.1.12.1";
 inline constexpr char kLibraryFile[] = "VelkaNfc.dll";
 inline constexpr char kLibraryMinimum[] = "1.1.13.3";
 
+// The minimum version of a file this console keeps current; "" for any other name (such a file
+// is never fetched nor replaced by the self-update).
+std::string MinimumVersionOf(const std::string& name);
+
 // -1 when `installed` is older than `minimum`, 0 when equal, 1 when newer; both are texts of
 // exactly three dots. A part that is no decimal number (or too large) counts as 0 for both.
 int CompareVersionText(const std::string& installed, const std::string& minimum);

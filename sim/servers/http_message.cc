@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -127,16 +128,53 @@ bool ReadHttpRequest(Connection* conn, int timeout_ms, HttpRequest* out) {
   return true;
 }
 
+namespace {
+
+// Holds the connection without a byte until the client leaves or `ms` passed.
+void StaySilent(Connection* conn, int ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  char byte;
+  while (LeftMs(until) > 0) {
+    const int n = conn->Read(&byte, 1, std::min(LeftMs(until), 200));
+    if (n == 0 || n == -2) return;  // the client closed the connection
+  }
+}
+
+// `size` bytes of junk (the same for every answer), written in pieces.
+bool WriteJunk(Connection* conn, size_t size, int timeout_ms) {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  std::string piece;
+  while (size > 0) {
+    piece.resize(std::min<size_t>(size, 64 * 1024));
+    for (char& c : piece) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      c = static_cast<char>(state >> 56);
+    }
+    if (!conn->Write(piece, timeout_ms)) return false;
+    size -= piece.size();
+  }
+  return true;
+}
+
+}  // namespace
+
 void WriteHttpAnswer(Connection* conn, const HttpAnswer& a, int timeout_ms) {
   if (a.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delay_ms));
   if (a.close_silently) return;
+  if (a.silent_ms > 0) {
+    StaySilent(conn, a.silent_ms);
+    return;
+  }
   std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + a.reason + "\r\n";
   head += "Server: velka-sim\r\n";
   head += "Content-Type: " + a.content_type + "\r\n";
   if (a.chunked) {
     head += "Transfer-Encoding: chunked\r\n";
   } else if (a.content_length) {
-    head += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+    const size_t length = a.junk_bytes > 0 ? a.junk_bytes : a.body.size();
+    head += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   for (const std::string& line : a.extra_headers) head += line + "\r\n";
   if (a.header_padding > 0) head += "X-Velka-Padding: " + std::string(a.header_padding, 'p') + "\r\n";
@@ -159,7 +197,19 @@ void WriteHttpAnswer(Connection* conn, const HttpAnswer& a, int timeout_ms) {
   if (a.cut_body_at >= 0 && static_cast<size_t>(a.cut_body_at) < body.size()) {
     body.resize(static_cast<size_t>(a.cut_body_at));
   }
-  if (!conn->Write(head + body, timeout_ms)) return;
+  if (a.junk_bytes > 0) {
+    if (!conn->Write(head, timeout_ms) || !WriteJunk(conn, a.junk_bytes, timeout_ms)) return;
+  } else if (a.drip_gap_ms > 0) {
+    // The header at once, then the body a few bytes at a time until the client gives up.
+    if (!conn->Write(head, timeout_ms)) return;
+    const size_t step = std::max<size_t>(a.drip_bytes, 1);
+    for (size_t at = 0; at < body.size(); at += step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(a.drip_gap_ms));
+      if (!conn->Write(std::string_view(body).substr(at, step), timeout_ms)) return;
+    }
+  } else if (!conn->Write(head + body, timeout_ms)) {
+    return;
+  }
   conn->Finish();
 }
 

@@ -1,7 +1,8 @@
 // HTTP/1.x as the simulated servers speak it: reading one request (header block and a body of
 // Content-Length bytes) with limits, and writing one answer, with the deliberate faults the
 // tests ask for (no Content-Length, a chunked body, extra header lines, a body cut short, an
-// oversized header, a slow start).
+// oversized header, a slow start, a body dripping in, a server that never answers, a large body
+// of junk made while it is sent).
 //
 // Thread safety: free functions; safe for concurrent use.
 #ifndef VELKA_SIM_SERVERS_HTTP_MESSAGE_H_
@@ -49,6 +50,12 @@ struct HttpAnswer {
   int delay_ms = 0;            // wait before the first byte
   bool close_silently = false; // write nothing at all
   bool chunked = false;        // body in chunked transfer coding, no Content-Length
+  int silent_ms = 0;           // > 0: write nothing, hold the connection until the client leaves
+                               // or this long has passed
+  int drip_gap_ms = 0;         // > 0: the body in pieces of drip_bytes, this long apart
+  size_t drip_bytes = 1;
+  size_t junk_bytes = 0;  // > 0: the body is this many bytes of junk instead of `body`,
+                          // made piece by piece as it is sent (never held whole)
   std::vector<std::string> extra_headers;  // whole header lines ("Name: value"), in order
 };
 

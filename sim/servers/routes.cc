@@ -185,6 +185,17 @@ void Router::ApplyFault(const std::string& server, const HttpRequest& request,
       answer->delay_ms = f.get("ms", 2000).asInt();
     } else if (kind == "close") {
       answer->close_silently = true;
+    } else if (kind == "silent") {
+      answer->silent_ms = f.get("ms", 120000).asInt();
+    } else if (kind == "drip") {
+      answer->drip_gap_ms = f.get("gap_ms", 2000).asInt();
+      answer->drip_bytes = f.get("bytes", 1).asUInt();
+    } else if (kind == "junk") {
+      answer->status = 200;
+      answer->reason = "OK";
+      answer->content_type = "application/octet-stream";
+      answer->body.clear();
+      answer->junk_bytes = static_cast<size_t>(f.get("bytes", 1 << 20).asUInt64());
     } else {
       std::fprintf(stderr, "[velka-servers] unknown fault kind \"%s\" ignored\n", kind.c_str());
       fault->clear();

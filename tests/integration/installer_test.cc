@@ -17,6 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The package's programs as the servers offer them: programs of this machine with version records
+// (an updater at 2.2.2.0, a library at 1.1.13.3). What a shop had installed before ("updater v1",
+// "library v1") carries no version, so any of them is newer.
+const char kUpdaterV2[] = VELKA_OUT_DIR "/agent_v2/Velka.exe";
+const char kLibraryV2[] = VELKA_OUT_DIR "/VelkaNfc.dll";
+std::string UpdaterV2() { return velka_test::ReadFile(kUpdaterV2); }
+std::string LibraryV2() { return velka_test::ReadFile(kLibraryV2); }
+
 const char kList[] =
     "[COMMON]\r\nPROCESS_COUNT=6\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
     "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n"
@@ -28,8 +36,8 @@ class Installer : public ::testing::Test {
   void StartServers(const Json::Value& faults, const std::string& list = kList) {
     const std::string certs = sim::testing::CertFolder();
     fs::copy_file(VELKA_OUT_DIR "/Velka.exe", files_ / "Velka.exe");
-    velka_test::WriteFile(files_ / "VelkaUpdate.exe", "updater v2");
-    velka_test::WriteFile(files_ / "VelkaNfcLib.dll", "library v2");
+    fs::copy_file(kUpdaterV2, files_ / "VelkaUpdate.exe");
+    fs::copy_file(kLibraryV2, files_ / "VelkaNfcLib.dll");
     fs::copy_file(certs + "/VelkaNfc-rootca.crt", files_ / "VelkaNfc-rootca.crt");
     velka_test::WriteFile(files_ / "certutil_.exe", "tool");
     velka_test::WriteFile(files_ / "certadm.dll", "tool");
@@ -77,8 +85,8 @@ TEST_F(Installer, AMissingAgentIsInstalledAndThePaymentCompletes) {
   EXPECT_STREQ(shop_->Get("GetResCd"), "0") << shop_->Log();
   const std::string dir = shop_->dir();
   EXPECT_TRUE(fs::exists(dir + "/Velka.exe"));
-  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), "updater v2");
-  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfcLib.dll"), "library v2");
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), UpdaterV2());
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfcLib.dll"), LibraryV2());
   EXPECT_TRUE(fs::exists(dir + "/trust/VelkaNfc-rootca.crt")) << "the package's root is trusted";
   for (const char* helper : {"VelkaNfc-rootca.crt", "certutil_.exe", "certadm.dll"})
     EXPECT_FALSE(fs::exists(dir + "/" + helper)) << helper;
@@ -140,7 +148,7 @@ TEST_F(Installer, AListNamingFilesOutsideThePackageReplacesNone) {
   EXPECT_EQ(velka_test::ReadFile(dir + "/VELKA_ENV.ini"), env);
   EXPECT_FALSE(fs::exists(dir + "/VelkaPos.exe"));
   EXPECT_TRUE(fs::exists(dir + "/Velka.exe"));
-  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfcLib.dll"), "library v2");
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfcLib.dll"), LibraryV2());
   for (const std::string& path : Paths("https"))
     for (const char* name : {"VelkaNfc.dll", "VELKA_ENV.ini", "VelkaPos.exe"})
       EXPECT_EQ(path.find(name), std::string::npos) << path << " was fetched";
@@ -167,8 +175,11 @@ TEST_F(Installer, AnswersWithoutTheirLengthOrContentReplaceNothing) {
     }
     const std::string certs = sim::testing::CertFolder();
     fs::copy_file(certs + "/VelkaNfc-rootca.crt", files / "VelkaNfc-rootca.crt");
-    velka_test::WriteFile(files / "VelkaUpdate.exe", "updater v2");
-    velka_test::WriteFile(files / "VelkaNfcLib.dll", *c.fault != '\0' ? "library v2" : "");
+    fs::copy_file(kUpdaterV2, files / "VelkaUpdate.exe");
+    if (*c.fault != '\0')
+      fs::copy_file(kLibraryV2, files / "VelkaNfcLib.dll");
+    else
+      velka_test::WriteFile(files / "VelkaNfcLib.dll", "");
     Json::Value config;
     config["faults"] = faults;
     ASSERT_TRUE(servers.Start(work.path(), files.path(), config));
@@ -181,7 +192,7 @@ TEST_F(Installer, AnswersWithoutTheirLengthOrContentReplaceNothing) {
     nfc::CPackageInstaller updater(nfc::CPackageInstaller::kUpdater, base.path(), "T", server, "",
                                    nullptr);
     updater.Run();
-    EXPECT_EQ(velka_test::ReadFile(base / "VelkaUpdate.exe"), "updater v2");
+    EXPECT_EQ(velka_test::ReadFile(base / "VelkaUpdate.exe"), UpdaterV2());
     EXPECT_FALSE(fs::exists(base / "VelkaNfcLib.dll")) << "no empty library installed";
     EXPECT_FALSE(fs::exists(base / "Velka_Resource/VelkaNfcLib.dll"));
     // An installed library is never replaced by such an answer either.
@@ -216,7 +227,7 @@ TEST_F(Installer, AKilledRunDoesNotStopTheNextOne) {
   Pay();
   EXPECT_STREQ(shop_->Get("GetResCd"), "0") << shop_->Log();
   EXPECT_TRUE(fs::exists(dir + "/Velka.exe"));
-  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), "updater v2");
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), UpdaterV2());
   EXPECT_EQ(velka_test::ReadFile(dir + "/Velka.exe_" + day), "agent v1") << "kept";
   EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe_" + day), "updater v0") << "kept";
   std::vector<std::string> backups;
@@ -228,6 +239,103 @@ TEST_F(Installer, AKilledRunDoesNotStopTheNextOne) {
   EXPECT_EQ(backups.size(), 2u) << "this run's backups are gone after good copies";
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_EQ(shop_->Log().find("Exception Error Msg"), std::string::npos) << shop_->Log();
+}
+
+// A package whose agent is no program of this machine (a web page, junk, a program for another
+// processor, one without our version record) installs nothing: the folder stays as it was, the
+// payment ends with the agent's result code, and the running agent (none here) is not stopped.
+TEST(InstallerCheck, APackageWithAProgramThatIsNoneInstallsNothing) {
+  velka_test::TempDir samples;
+  std::string arm = velka_test::ReadFile(VELKA_OUT_DIR "/Velka.exe");
+  arm[18] = '\xB7';  // e_machine: AArch64
+  arm[19] = '\0';
+  velka_test::WriteFile(samples / "arm", arm);
+  velka_test::WriteFile(samples / "page", "<html><body>Service unavailable</body></html>\n");
+  std::string junk(velka_test::ReadFile(VELKA_OUT_DIR "/Velka.exe").size(), '\0');
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919u) >> 3);
+  velka_test::WriteFile(samples / "junk", junk);
+  struct Case {
+    const char* what;
+    std::string agent;
+    const char* why;
+  } cases[] = {
+      {"a web page", samples / "page", "not an executable"},
+      {"junk of the agent's size", samples / "junk", "not an executable"},
+      {"a program for another processor", samples / "arm", "built for another machine"},
+      {"a program without a version record", "/bin/true", "no version record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    velka_test::TempDir work, files;
+    fs::copy_file(c.agent, files / "Velka.exe");
+    fs::copy_file(kUpdaterV2, files / "VelkaUpdate.exe");
+    fs::copy_file(kLibraryV2, files / "VelkaNfcLib.dll");
+    fs::copy_file(sim::testing::CertFolder() + "/VelkaNfc-rootca.crt",
+                  files / "VelkaNfc-rootca.crt");
+    velka_test::WriteFile(
+        files / "EXE_FILE_LIST.ini",
+        "[COMMON]\r\nPROCESS_COUNT=4\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
+        "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n"
+        "PROCESS_LIST_4=VelkaNfc-rootca.crt\r\n");
+    sim::testing::ServersProcess servers;
+    ASSERT_TRUE(servers.Start(work.path(), files.path(), Json::Value()));
+    velka_test::Shop::Options options;
+    options.install_agent = false;
+    options.trust_name = "servers-root.crt";
+    velka_test::Shop shop(Json::Value(), options);
+    const std::string dir = shop.dir();
+    velka_test::WriteFile(dir + "/VELKA_SERVICE.ini",
+                          "[SERVICE]\r\nDOWNLOAD_SERVER=https://localhost:" +
+                              std::to_string(servers.https_port()) + "/velka/offline/pos\r\n");
+    velka_test::WriteFile(dir + "/VelkaUpdate.exe", "updater v1");
+    shop.Bind<void (*)()>("NfcInit")();
+    shop.Set("SetErrEndPopYN", "N");
+    shop.Bind<void (*)()>("NfcRun")();
+    EXPECT_STREQ(shop.Get("GetResCd"), "C0004") << "no agent to start";
+    EXPECT_FALSE(fs::exists(dir + "/Velka.exe"));
+    EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), "updater v1");
+    EXPECT_FALSE(fs::exists(dir + "/VelkaNfcLib.dll"));
+    EXPECT_FALSE(fs::exists(dir + "/trust/VelkaNfc-rootca.crt"));
+    for (const auto& e : fs::directory_iterator(dir + "/Velka_Resource"))
+      EXPECT_EQ(e.path().filename().string(), "EXE_FILE_LIST.ini") << "downloads removed";
+    const std::string log = shop.Log();
+    EXPECT_NE(log.find(std::string("[CheckDownFile] [Velka.exe] refused : ") + c.why),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[StDownLoadThreadProc] package refused : nothing installed"),
+              std::string::npos);
+  }
+}
+
+// A program of the package that is not newer than the installed one leaves the installed file as
+// it is; the rest of the package is installed.
+TEST_F(Installer, AProgramNotNewerThanTheInstalledOneIsKept) {
+  StartServers(Json::Value(Json::arrayValue));
+  OpenShop();
+  const std::string dir = shop_->dir();
+  // The server's updater (2.2.2.0) is offered over an installed one of the same version, and its
+  // library (1.1.13.3) over a newer one.
+  fs::copy_file(kUpdaterV2, dir + "/VelkaUpdate.exe");
+  const std::string newer_library = velka_test::ReadFile(VELKA_OUT_DIR "/agent_v2/Velka.exe");
+  velka_test::WriteFile(dir + "/VelkaNfcLib.dll", newer_library);
+  Pay();
+  EXPECT_STREQ(shop_->Get("GetResCd"), "0") << shop_->Log();
+  EXPECT_TRUE(fs::exists(dir + "/Velka.exe"));
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaUpdate.exe"), UpdaterV2());
+  EXPECT_EQ(velka_test::ReadFile(dir + "/VelkaNfcLib.dll"), newer_library);
+  const std::string log = shop_->Log();
+  EXPECT_NE(log.find("[CheckDownFile] [VelkaUpdate.exe] version [2.2.2.0] not newer than "
+                     "[2.2.2.0] : installed kept"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[CheckDownFile] [VelkaNfcLib.dll] version [1.1.13.3] not newer than "
+                     "[2.2.2.0] : installed kept"),
+            std::string::npos);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".exe_"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".dll_"), std::string::npos) << name;
+  }
 }
 
 TEST(InstallerNames, OnlyTheAgentPackagesFilesAreReplaced) {

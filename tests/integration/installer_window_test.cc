@@ -22,12 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The package's library as the servers offer it: a program of this machine with its version
+// record (any other file would be refused as no program).
+const char kLibraryV2[] = VELKA_OUT_DIR "/VelkaNfc.dll";
+
 // The servers serve the package; the file named `slow` takes `slow_ms` to come.
 void StartServers(sim::testing::ServersProcess* servers, const velka_test::TempDir& work,
                   const velka_test::TempDir& files, const char* slow, int slow_ms) {
   fs::copy_file(VELKA_OUT_DIR "/Velka.exe", files / "Velka.exe");
-  velka_test::WriteFile(files / "VelkaUpdate.exe", "updater v2");
-  velka_test::WriteFile(files / "VelkaNfcLib.dll", "library v2");
+  fs::copy_file(VELKA_OUT_DIR "/agent_v2/Velka.exe", files / "VelkaUpdate.exe");
+  fs::copy_file(kLibraryV2, files / "VelkaNfcLib.dll");
   velka_test::WriteFile(files / "EXE_FILE_LIST.ini",
                         "[COMMON]\r\nPROCESS_COUNT=3\r\n[VELKA_PROCESS]\r\n"
                         "PROCESS_LIST_1=Velka.exe\r\nPROCESS_LIST_2=VelkaUpdate.exe\r\n"
@@ -88,7 +92,8 @@ TEST(InstallerWindow, ACloseRequestNeitherEndsTheWorkNorStartsASecondRun) {
   for (const Json::Value& r : servers.Records())
     if (r["target"].asString().find("EXE_FILE_LIST.ini") != std::string::npos) ++list_fetches;
   EXPECT_EQ(list_fetches, 1);
-  EXPECT_EQ(velka_test::ReadFile(shop.dir() + "/VelkaNfcLib.dll"), "library v2");
+  EXPECT_EQ(velka_test::ReadFile(shop.dir() + "/VelkaNfcLib.dll"),
+            velka_test::ReadFile(kLibraryV2));
   EXPECT_STREQ(shop.Get("GetResCd"), "0") << log;
 }
 
@@ -113,7 +118,7 @@ TEST(InstallerWindow, DeletedWhileItWorksWaitsForItsThread) {
   // The second updater file, the slow one, is on its way.
   ASSERT_TRUE(guitest::PumpUntil([&] { return window->progress() == 2; }, 20000));
   window.reset();
-  EXPECT_EQ(velka_test::ReadFile(base / "VelkaNfcLib.dll"), "library v2")
+  EXPECT_EQ(velka_test::ReadFile(base / "VelkaNfcLib.dll"), velka_test::ReadFile(kLibraryV2))
       << "the window went before its download thread ended";
   installer.reset();
 }

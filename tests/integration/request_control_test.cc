@@ -1,12 +1,16 @@
 // The HTTPS request client against the simulated servers: downloads with and without their
-// headers, text answers, posts with Korean bodies, the plain-HTTP log post, refused certificates,
-// and addresses whose path and query reach the server exactly as configured.
+// headers, downloads bounded by a deadline or stopped from another thread (a dripping and a
+// silent server), text answers, posts with Korean bodies, the plain-HTTP log post, refused
+// certificates, and addresses whose path and query reach the server exactly as configured.
 #include "common/net/request_control.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "common/log/simple_log.h"
 #include "common/net/service_address.h"
@@ -112,6 +116,64 @@ TEST(ServiceAddress, SplitsHostAndPortAndKeepsTheRestAsWritten) {
     EXPECT_FALSE(velka::SplitServiceAddress(address, 443, &a, &why)) << address;
     EXPECT_FALSE(why.empty()) << address;
   }
+}
+
+// A download under limits: a body dripping in a byte every two seconds, or a server that never
+// answers, ends when the deadline comes or the stop flag is set, writes nothing (no file, no
+// temporary file) and says why in the log; a large body arrives whole all the same.
+TEST_F(RequestControlTest, ABoundedDownloadEndsByItsDeadlineOrItsStopFlag) {
+  Json::Value config;
+  config["faults"][0]["match"] = "/drip/";
+  config["faults"][0]["kind"] = "drip";
+  config["faults"][1]["match"] = "/silent/";
+  config["faults"][1]["kind"] = "silent";
+  config["faults"][2]["match"] = "/junk/";
+  config["faults"][2]["kind"] = "junk";
+  config["faults"][2]["bytes"] = 20 * 1024 * 1024;
+  Start(config);
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* path;
+    bool by_flag;  // the stop flag (else the deadline) ends it
+    const char* logged;
+  } cases[] = {
+      {"/drip/Velka.exe", false, "time limit reached"},
+      {"/silent/Velka.exe", false, "time limit reached"},
+      {"/drip/Velka.exe", true, "stopped by the caller"},
+      {"/silent/Velka.exe", true, "stopped by the caller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.by_flag ? " stopped" : " deadline"));
+    std::atomic<bool> stop{false};
+    velka::FetchLimits limits;
+    limits.stop = &stop;
+    if (!c.by_flag) limits.deadline = Clock::now() + std::chrono::milliseconds(1500);
+    std::thread stopper([&] {
+      if (!c.by_flag) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      stop = true;
+    });
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(rc_.SSL_Request_File(Https(c.path), dir_ / "out.bin", nullptr, &limits), 0);
+    const Clock::duration took = Clock::now() - start;
+    stopper.join();
+    // The server's silence (5 s per read) or its drip (days for the file) is not waited out.
+    EXPECT_LT(took, std::chrono::milliseconds(1500 + 2000));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.bin"));
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_EQ(e.path().filename().string().find("out.bin"), std::string::npos)
+          << e.path() << " left behind";
+    EXPECT_NE(LogText().find(std::string("[RequestControl::SSL_Request_File] ") + c.logged),
+              std::string::npos);
+  }
+  // Limits that are not reached change nothing: 20 MiB arrive whole.
+  velka::FetchLimits limits;
+  limits.deadline = Clock::now() + std::chrono::seconds(60);
+  bool announced = false;
+  ASSERT_EQ(rc_.SSL_Request_File(Https("/junk/Velka.exe"), dir_ / "junk.bin", &announced, &limits),
+            1);
+  EXPECT_TRUE(announced);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "junk.bin"), 20u * 1024 * 1024);
 }
 
 TEST_F(RequestControlTest, DownloadsAFileWhole) {

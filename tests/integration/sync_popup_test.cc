@@ -60,8 +60,9 @@ TEST(InstallerWindow, ShowsProgressAndClosesWhenDone) {
   velka_test::TempDir work, files;
   const std::string certs = sim::testing::CertFolder();
   std::filesystem::copy_file(VELKA_OUT_DIR "/Velka.exe", files / "Velka.exe");
-  velka_test::WriteFile(files / "VelkaUpdate.exe", "updater");
-  velka_test::WriteFile(files / "VelkaNfcLib.dll", "library");
+  // Programs of this machine with version records: the installer takes nothing else.
+  std::filesystem::copy_file(VELKA_OUT_DIR "/agent_v2/Velka.exe", files / "VelkaUpdate.exe");
+  std::filesystem::copy_file(VELKA_OUT_DIR "/VelkaNfc.dll", files / "VelkaNfcLib.dll");
   velka_test::WriteFile(files / "EXE_FILE_LIST.ini",
                         "[COMMON]\r\nPROCESS_COUNT=3\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
                         "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n");

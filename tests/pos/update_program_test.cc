@@ -1,13 +1,17 @@
 // The self-update in the running console program: VelkaPos.exe in a shop folder with an agent and
 // a library of chosen versions, the simulated download server named by POS_DOWNLOAD_SERVER, and a
 // real click on the icon. What was fetched, what runs afterwards (the agent's and the library's
-// files), and that the console opens in every case.
+// files), and that the console opens in every case: also when the server offers no usable agent,
+// when a new agent never answers, when the server drips or stays silent (within the update's
+// time limit), and when the clerk presses the skip button.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/version_record.h"
+#include "pos/shell/popup_download_dialog.h"
 #include "sim/testing/sim_testing.h"
 #include "tests/pos/pos_program.h"
 
@@ -43,12 +48,13 @@ class UpdateProgramTest : public ::testing::Test {
  protected:
   // A shop whose agent the program starts itself (none runs before), with the server offering the
   // shipped agent and library; `faults` go to the server's configuration.
-  void MakeShop(const Json::Value& faults = Json::Value(), bool setting = true) {
+  void MakeShop(const Json::Value& faults = Json::Value(), bool setting = true,
+                const std::string& time_limit = "") {
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{VELKA_OUT_DIR "/Velka.exe", "real/base/Velka.exe"},
           {VELKA_OUT_DIR "/VelkaNfc.dll", "real/dll/VelkaNfc.dll"}}) {
       fs::create_directories(fs::path(files_.File(to)).parent_path());
-      fs::copy_file(from, files_.File(to));
+      fs::copy_file(from, files_.File(to), fs::copy_options::overwrite_existing);
     }
     posprog::ShopOptions options;
     options.env_mode = "R";
@@ -57,6 +63,7 @@ class UpdateProgramTest : public ::testing::Test {
     options.scenario["status"] = "Ready";
     options.servers_config["files"] = files_.path();
     if (!faults.isNull()) options.servers_config["faults"] = faults;
+    if (!time_limit.empty()) options.velka_pos.emplace_back("UPDATE_TIME_LIMIT", time_limit);
     pos_ = std::make_unique<posprog::PosProgram>(options);
     ASSERT_TRUE(pos_->ok()) << pos_->error();
     if (setting) {
@@ -71,6 +78,15 @@ class UpdateProgramTest : public ::testing::Test {
     Replace(library, pos_->Path("VelkaNfc.dll"));
   }
 
+  // Milliseconds from a click on the icon until the console shows (0 when it never did).
+  long ClickToConsoleMs(int timeout_ms = 120000) {
+    if (!pos_->WaitWindow("IconDialog") || !pos_->Click("IconDialog", 20, 20)) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (!pos_->WaitWindow("StartDialog", timeout_ms)) return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  }
   // Clicks the icon and waits for the console.
   void OpenConsole() {
     ASSERT_TRUE(pos_->WaitWindow("IconDialog")) << pos_->LogUtf8();
@@ -266,6 +282,100 @@ TEST_F(UpdateProgramTest, TwoGoodUpdatesInOneDayLeaveNoBackup) {
   EXPECT_EQ(Downloads().size(), 2u);
   EXPECT_EQ(VersionOf(pos_->Path("Velka.exe")), "2.2.1.0");
   EXPECT_TRUE(Backups().empty()) << ::testing::PrintToString(Backups());
+}
+
+// The server offers a web page as the agent: the console opens, the installed agent is the same
+// file and runs, and the next opening fetches nothing.
+TEST_F(UpdateProgramTest, AWebPageOfferedAsTheAgentIsRefusedAndNotFetchedAgain) {
+  MakeShop();
+  Install(VELKA_AGENT_2_1_11_9, VELKA_OUT_DIR "/VelkaNfc.dll");
+  const std::string page = "<!DOCTYPE html><html><body>Service unavailable</body></html>\n";
+  { std::ofstream(files_.File("real/base/Velka.exe"), std::ios::binary | std::ios::trunc) << page; }
+  const std::string installed = pos_->ReadFile("Velka.exe");
+  ASSERT_TRUE(pos_->Start());
+  OpenConsole();
+  EXPECT_EQ(pos_->ReadFile("Velka.exe"), installed);
+  EXPECT_TRUE(Backups().empty()) << ::testing::PrintToString(Backups());
+  const std::string log = pos_->LogUtf8();
+  EXPECT_THAT(log, HasSubstr("[CheckDownFile] [Velka.exe] from ["));
+  EXPECT_THAT(log, HasSubstr("refused : not an executable"));
+  EXPECT_THAT(log, HasSubstr("] [VELKA] 파일 다운로드 실패 !!"));
+  EXPECT_THAT(log, Not(HasSubstr("VELKA_EXE_FILE Kill Process Start!!")));
+  EXPECT_TRUE(
+      posprog::PosProgram::WaitFor([&] { return RunningAgentVersion() == "2.1.11.9"; }, 10000))
+      << RunningAgentVersion();
+  CloseConsole();
+  OpenConsole();
+  EXPECT_EQ(Downloads().size(), 1u) << "fetched again at the next opening";
+  EXPECT_EQ(pos_->ReadFile("Velka.exe"), installed);
+}
+
+// A newer agent that starts but never answers: after the swap the old file is back and runs.
+TEST_F(UpdateProgramTest, ANewAgentThatNeverAnswersLeavesTheOldOneRunning) {
+  MakeShop();
+  fs::copy_file(VELKA_MUTE_AGENT, files_.File("real/base/Velka.exe"),
+                fs::copy_options::overwrite_existing);
+  Install(VELKA_AGENT_2_1_11_9, VELKA_OUT_DIR "/VelkaNfc.dll");
+  const std::string installed = pos_->ReadFile("Velka.exe");
+  ASSERT_TRUE(pos_->Start());
+  OpenConsole();
+  EXPECT_EQ(pos_->ReadFile("Velka.exe"), installed);
+  EXPECT_TRUE(Backups().empty()) << ::testing::PrintToString(Backups());
+  EXPECT_THAT(pos_->LogUtf8(), HasSubstr("did not answer Status : the old agent is put back"));
+  EXPECT_TRUE(
+      posprog::PosProgram::WaitFor([&] { return RunningAgentVersion() == "2.1.11.9"; }, 10000))
+      << RunningAgentVersion();
+}
+
+// A dripping server and a silent one: the console opens within the time limit (5 s here) and a
+// little more, with the old agent in place.
+TEST_F(UpdateProgramTest, ASlowOrSilentServerHoldsTheConsoleNoLongerThanTheTimeLimit) {
+  for (const char* kind : {"drip", "silent"}) {
+    SCOPED_TRACE(kind);
+    Json::Value faults;
+    faults[0]["match"] = "Velka.exe";
+    faults[0]["kind"] = kind;
+    MakeShop(faults, true, "5");
+    Install(VELKA_AGENT_2_1_11_9, VELKA_LIBRARY_1_1_13_2);
+    ASSERT_TRUE(pos_->Start());
+    const long ms = ClickToConsoleMs();
+    ASSERT_GT(ms, 0) << pos_->LogUtf8();
+    EXPECT_LT(ms, (5 + 5) * 1000) << pos_->LogUtf8();
+    EXPECT_EQ(VersionOf(pos_->Path("Velka.exe")), "2.1.11.9");
+    EXPECT_EQ(VersionOf(pos_->Path("VelkaNfc.dll")), "1.1.13.2");
+    const std::string log = pos_->LogUtf8();
+    EXPECT_THAT(log, HasSubstr("[PopupDownloadDialog] time limit [5] s"));
+    EXPECT_THAT(log, HasSubstr("update time limit reached : nothing replaced"));
+    pos_.reset();
+  }
+}
+
+// The skip button ends the update at once: nothing is replaced and the console opens.
+TEST_F(UpdateProgramTest, TheSkipButtonOpensTheConsoleAtOnce) {
+  Json::Value faults;
+  faults[0]["match"] = "Velka.exe";
+  faults[0]["kind"] = "drip";
+  MakeShop(faults);
+  Install(VELKA_AGENT_2_1_11_9, VELKA_LIBRARY_1_1_13_2);
+  ASSERT_TRUE(pos_->Start());
+  ASSERT_TRUE(pos_->WaitWindow("IconDialog")) << pos_->LogUtf8();
+  ASSERT_TRUE(pos_->Click("IconDialog", 20, 20));
+  ASSERT_NE(pos_->WaitWindow(kDownloadWindow), 0u) << pos_->LogUtf8();
+  ASSERT_TRUE(posprog::PosProgram::WaitFor(
+      [&] { return pos_->LogUtf8().find("다운로드[Velka.exe]") != std::string::npos; }, 20000));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(pos_->Click(kDownloadWindow, pos::PopupDownloadDialog::kSkipX + 40,
+                          pos::PopupDownloadDialog::kSkipY + 15));
+  ASSERT_TRUE(pos_->WaitWindow("StartDialog", 30000)) << pos_->LogUtf8();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(VersionOf(pos_->Path("Velka.exe")), "2.1.11.9");
+  EXPECT_EQ(VersionOf(pos_->Path("VelkaNfc.dll")), "1.1.13.2");
+  EXPECT_EQ(Downloads().size(), 1u) << "the library was not fetched after the skip";
+  const std::string log = pos_->LogUtf8();
+  EXPECT_THAT(log, HasSubstr("[PopupDownloadDialog] update skipped by the clerk"));
+  EXPECT_THAT(log, HasSubstr("[PopupDownloadDialog] [0] [VELKA] 업데이트 건너뜀"));
+  EXPECT_TRUE(
+      posprog::PosProgram::WaitFor([&] { return RunningAgentVersion() == "2.1.11.9"; }, 10000));
 }
 
 }  // namespace

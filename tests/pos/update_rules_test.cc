@@ -1,23 +1,28 @@
 // The self-update's rules without a window: versions compared part by part as numbers, the
 // environment folder, the update list as the check writes it and the download thread reads it,
-// and the file swap with its backups on real files (a move that fails puts the old file back).
+// what a download must be to replace a program, the time limit setting, and the file swap with
+// its backups on real files (a move that fails puts the old file back).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "common/log/simple_log.h"
+#include "common/settings/pos_config.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/version_record.h"
 #include "pos/shell/update_check.h"
 #include "pos/shell/update_file_swap.h"
+#include "pos/shell/update_hold.h"
 #include "pos/shell/update_list.h"
+#include "pos/shell/update_program_check.h"
 #include "pos/shell/update_version.h"
 #include "sim/testing/sim_testing.h"
 
@@ -264,6 +269,130 @@ TEST_F(UpdateListTest, ReadBackTakesTheNameAfterTheLastSlashAndFlagsAnyOtherName
 }
 
 // ---------------------------------------------------------------------------------------------
+// What a download must be
+
+// `from` with `length` bytes at `offset` replaced by `bytes`, written to `to`.
+std::string Patched(const std::string& from, const std::string& to, std::size_t offset,
+                    const std::string& bytes) {
+  std::string image = Read(from);
+  image.replace(offset, bytes.size(), bytes);
+  Write(to, image);
+  return to;
+}
+
+TEST(ProgramCheck, OnlyAnExecutableOfThisMachineWithARecordIsAProgram) {
+  sim::testing::TempDir dir;
+  const std::string agent = VELKA_OUT_DIR "/Velka.exe";
+  const std::string half = Read(agent).substr(0, 40);
+  struct Case {
+    const char* what;
+    std::string path;
+    platform::ProgramKind kind;
+  } cases[] = {
+      {"the agent", agent, platform::ProgramKind::kProgram},
+      {"the library", VELKA_OUT_DIR "/VelkaNfc.dll", platform::ProgramKind::kProgram},
+      {"a web page", (Write(dir.File("page"), "<html><body>busy</body></html>"), dir.File("page")),
+       platform::ProgramKind::kNotExecutable},
+      {"a script", (Write(dir.File("sh"), "#!/bin/sh\nexit 0\n"), dir.File("sh")),
+       platform::ProgramKind::kNotExecutable},
+      {"a cut header", (Write(dir.File("half"), half), dir.File("half")),
+       platform::ProgramKind::kNotExecutable},
+      {"an empty file", (Write(dir.File("empty"), ""), dir.File("empty")),
+       platform::ProgramKind::kNotExecutable},
+      // e_machine (offset 18) of AArch64, EI_CLASS (4) of 32 bits, EI_DATA (5) big-endian.
+      {"another processor", Patched(agent, dir.File("arm"), 18, std::string("\xB7\x00", 2)),
+       platform::ProgramKind::kOtherMachine},
+      {"another word size", Patched(agent, dir.File("w32"), 4, "\x01"),
+       platform::ProgramKind::kOtherMachine},
+      {"another byte order", Patched(agent, dir.File("be"), 5, "\x02"),
+       platform::ProgramKind::kOtherMachine},
+      // e_type (16) of a relocatable object.
+      {"an object file", Patched(agent, dir.File("obj"), 16, std::string("\x01\x00", 2)),
+       platform::ProgramKind::kNotLoadable},
+      // A program of this machine without our record.
+      {"a program of another maker", "/bin/true", platform::ProgramKind::kNoVersion},
+      {"no file", dir.File("none"), platform::ProgramKind::kUnreadable},
+      {"a folder", dir.path(), platform::ProgramKind::kUnreadable},
+  };
+  for (const Case& c : cases) {
+    platform::FileVersion version;
+    EXPECT_EQ(platform::CheckProgramFile(c.path, &version), c.kind)
+        << c.what << ": " << platform::ProgramKindText(platform::CheckProgramFile(c.path, nullptr));
+    if (c.kind == platform::ProgramKind::kProgram) {
+      EXPECT_EQ(platform::FormatFileVersion(version), c.path == agent ? "2.2.1.0" : "1.1.13.3")
+          << c.what;
+    }
+  }
+}
+
+TEST(ProgramCheck, ADownloadMustMeetTheMinimumAndBeNewerThanTheInstalledFile) {
+  TheLog();
+  struct Case {
+    const char* name;
+    const char* download;
+    const char* installed;
+    bool usable;
+    const char* why;
+  } cases[] = {
+      {"Velka.exe", VELKA_OUT_DIR "/Velka.exe", "2.1.11.9", true, ""},
+      {"Velka.exe", VELKA_AGENT_2_1_12_1, "2.1.11.9", true, ""},
+      {"Velka.exe", VELKA_AGENT_2_1_12_0, "2.1.11.9", false,
+       "version 2.1.12.0 is below the minimum 2.1.12.1"},
+      {"Velka.exe", VELKA_AGENT_2_1_11_9, "2.1.11.9", false,
+       "version 2.1.11.9 is below the minimum 2.1.12.1"},
+      {"Velka.exe", VELKA_AGENT_2_1_12_1, "2.1.12.10", false,
+       "version 2.1.12.1 is not newer than the installed 2.1.12.10"},
+      {"Velka.exe", VELKA_AGENT_2_1_12_10, "", true, ""},
+      // The library offered under the agent's name is far below the agent's minimum.
+      {"Velka.exe", VELKA_OUT_DIR "/VelkaNfc.dll", "2.1.11.9", false,
+       "version 1.1.13.3 is below the minimum 2.1.12.1"},
+      {"VelkaNfc.dll", VELKA_OUT_DIR "/VelkaNfc.dll", "1.1.13.2", true, ""},
+      {"VelkaNfc.dll", VELKA_LIBRARY_1_1_13_2, "1.1.13.1", false,
+       "version 1.1.13.2 is below the minimum 1.1.13.3"},
+      {"VelkaNfc.dll", "/bin/true", "1.1.13.2", false, "no version record"},
+      {"VELKA_ENV.ini", VELKA_OUT_DIR "/Velka.exe", "", false,
+       "not a file this console keeps current"},
+  };
+  for (const Case& c : cases) {
+    const pos::DownloadVerdict v = pos::CheckDownloadedProgram(c.download, c.name, c.installed);
+    EXPECT_EQ(v.usable, c.usable) << c.name << " " << c.download << " over " << c.installed;
+    EXPECT_EQ(v.why, c.why) << c.name << " " << c.download << " over " << c.installed;
+  }
+}
+
+TEST(UpdateTimeLimit, IsASettingOfWholeSecondsWithADefaultOfSixty) {
+  TheLog();
+  sim::testing::TempDir dir;
+  pos::CConfig config;
+  config.set_program_folder(dir.path());
+  EXPECT_EQ(config.GetUpdateTimeLimit(), 60) << "no VELKA_ENV.ini";
+  const std::pair<const char*, int> cases[] = {
+      {"5", 5},     {" 7 ", 7}, {"3600", 3600}, {"60", 60},  {"0", 60},
+      {"3601", 60}, {"-5", 60}, {"abc", 60},    {"1.5", 60}, {"99999999999", 60},
+  };
+  for (const auto& [text, seconds] : cases) {
+    Write(dir.File("VELKA_ENV.ini"),
+          std::string("[VELKA_POS]\r\nUPDATE_TIME_LIMIT=") + text + "\r\n");
+    EXPECT_EQ(config.GetUpdateTimeLimit(), seconds) << "[" << text << "]";
+  }
+  EXPECT_THAT(TheLog().Text(),
+              HasSubstr("[VELKA_POS] UPDATE_TIME_LIMIT [abc] unusable : 60 seconds"));
+}
+
+TEST_F(UpdateListTest, AFileRefusedTodayIsLeftOutOfTheList) {
+  Install(VELKA_AGENT_2_1_11_9, VELKA_LIBRARY_1_1_13_2);
+  const std::string agent = pos::UpdateAddress(server_, "real", "Velka.exe");
+  pos::HoldBackUpdate(dir_.path(), "Velka.exe", agent, "2.1.11.9", "not an executable");
+  EXPECT_EQ(pos::PrepareUpdateList(dir_.path(), "R", server_), 1);
+  EXPECT_EQ(List("UPDATE_LIST", "UPDATE_0"), pos::UpdateAddress(server_, "real", "VelkaNfc.dll"));
+  EXPECT_THAT(TheLog().Text(),
+              HasSubstr("[OnUpdate] Velka.exe not fetched : refused today (not an executable)"));
+  // Another day's record does not hold.
+  platform::IniWrite(dir_.File("Velka_Resource/UPDATE_HOLD.ini"), "Velka.exe", "DATE", "20000101");
+  EXPECT_EQ(pos::PrepareUpdateList(dir_.path(), "R", server_), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The file swap
 
 class FileSwapTest : public ::testing::Test {
@@ -323,6 +452,28 @@ TEST_F(FileSwapTest, AMoveThatFailsPutsTheOldFileBackAndKeepsADistinctBackup) {
   EXPECT_THAT(TheLog().Text(), HasSubstr("[MoveFile] [" + dir_.File("Velka.exe") +
                                          "] restored from [" + first + "] SUCC !!"));
   fs::remove_all(shm);
+}
+
+TEST_F(FileSwapTest, AKeptBackupStaysUntilItIsRemovedOrPutBack) {
+  std::string backup;
+  EXPECT_EQ(pos::SwapInFile(dir_.File("Velka_Resource/Velka.exe"), dir_.File("Velka.exe"),
+                            pos::BackupStamp(), &backup, /*keep_backup=*/true),
+            pos::SwapResult::kReplaced);
+  EXPECT_EQ(Read(dir_.File("Velka.exe")), "new agent");
+  ASSERT_NE(backup, "");
+  EXPECT_EQ(Read(backup), "old agent");
+  // The new file did not prove itself: the old one is back under its name, no backup left.
+  EXPECT_TRUE(pos::RestoreBackup(backup, dir_.File("Velka.exe")));
+  EXPECT_EQ(Read(dir_.File("Velka.exe")), "old agent");
+  EXPECT_TRUE(Backups(dir_.path(), "Velka.exe").empty());
+  // And once more, the new file proving itself this time.
+  Write(dir_.File("Velka_Resource/Velka.exe"), "new agent");
+  EXPECT_EQ(pos::SwapInFile(dir_.File("Velka_Resource/Velka.exe"), dir_.File("Velka.exe"),
+                            pos::BackupStamp(), &backup, /*keep_backup=*/true),
+            pos::SwapResult::kReplaced);
+  EXPECT_TRUE(pos::RemoveBackup(backup));
+  EXPECT_EQ(Read(dir_.File("Velka.exe")), "new agent");
+  EXPECT_TRUE(Backups(dir_.path(), "Velka.exe").empty());
 }
 
 TEST_F(FileSwapTest, BackupStampsAreToTheMillisecond) {

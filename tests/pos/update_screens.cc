@@ -1,6 +1,6 @@
 // update_screens [folder]: screenshots of the self-update's download window "VELKA 다운로드" (not
-// a test): while a file downloads, at its end (the agent starting again), and showing a failed
-// run. VelkaPos.exe runs in a shop of its own
+// a test): while a file downloads (with its skip button), at its end (the agent starting again),
+// and showing a failed run. VelkaPos.exe runs in a shop of its own
 // with an old agent, the simulated download server (slowed down so the window can be seen) on a
 // private Xvfb, and is driven with a real click on its icon. Exit status 0 only when every picture
 // was written.
@@ -23,9 +23,11 @@ constexpr char kWindow[] = "VELKA .+";
 std::string g_folder;
 int g_saved = 0, g_failed = 0;
 
-// A shop with the agent at 2.1.11.9 and the server's answers for the agent slowed down by `ms`;
-// `fail_library` cuts every download of the library short.
-void Shoot(const std::string& name, int ms, bool fail_library, const std::string& wait_for) {
+// A shop with the agent `agent` (2.1.11.9 by default) and the library at 1.1.13.2, and the
+// server's answers for the agent slowed down by `ms`; `fail_library` cuts every download of the
+// library short.
+void Shoot(const std::string& name, int ms, bool fail_library, const std::string& wait_for,
+           const char* agent = VELKA_AGENT_2_1_11_9) {
   sim::testing::TempDir files;
   fs::create_directories(files.path() + "/real/base");
   fs::create_directories(files.path() + "/real/dll");
@@ -53,8 +55,7 @@ void Shoot(const std::string& name, int ms, bool fail_library, const std::string
   if (ok) {
     pos.SetIni("VELKA_SERVICE.ini", "SERVICE", "POS_DOWNLOAD_SERVER",
                "https://localhost:" + std::to_string(pos.https_port()) + "/velka/offline/pos");
-    fs::copy_file(VELKA_AGENT_2_1_11_9, pos.Path("Velka.exe"),
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(agent, pos.Path("Velka.exe"), fs::copy_options::overwrite_existing);
     fs::copy_file(VELKA_LIBRARY_1_1_13_2, pos.Path("VelkaNfc.dll"),
                   fs::copy_options::overwrite_existing);
     ok = pos.Start() && pos.WaitWindow("IconDialog") != 0 && pos.Click("IconDialog", 20, 20) &&
@@ -83,8 +84,10 @@ int main(int argc, char** argv) {
   fs::create_directories(g_folder);
   // The agent's download takes 4 s: the window shows it under way.
   Shoot("update_download", 4000, false, "[PopupDownloadDialog] [0] 다운로드[Velka.exe]");
-  // The end: the bar full while the agent is started again.
-  Shoot("update_download_end", 100, false, "[PopupDownloadDialog] [100] [VELKA] Velka Running...");
+  // The end: the bar full while the agent is started again (only the library was replaced, so the
+  // agent, stopped for it, is started by the window's end step).
+  Shoot("update_download_end", 100, false, "[PopupDownloadDialog] [100] [VELKA] Velka Running...",
+        VELKA_AGENT_2_1_12_1);
   // The library never arrives whole: the failure text stays for two seconds.
   Shoot("update_download_failed", 100, true, "파일 다운로드 실패 !!");
   std::printf("%d saved, %d failed\n", g_saved, g_failed);
