@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -29,6 +30,7 @@
 
 #include "platform/msg/message_layer.h"
 #include "platform/msg/runtime_folder.h"
+#include "tests/integration/msg_helpers/peer_process.h"
 #include "tests/support/shop.h"
 #include "tests/support/temp_dir.h"
 
@@ -225,6 +227,38 @@ TEST(MsgNoFolder, APaymentWhoseNotificationsCannotBeDeliveredEndsWithItsResult) 
   EXPECT_EQ(Deliveries(log), 3) << "each event tried once, no loop";
   EXPECT_EQ(Count(log, "Send CopyData Event [5000]"), 1);
   EXPECT_EQ(shop.JournalOf("VelkaRun").size(), 1u);
+}
+
+// The example host program in C: its window from libVelkaMsg.so, the library loaded by file name,
+// an asynchronous payment, a synchronous one and a cancel, all in one process without a folder.
+TEST(MsgNoFolder, TheExampleHostOnLibVelkaMsgTakesItsPayments) {
+  std::ifstream in(VELKA_OUT_DIR "/demo/demo_scenario.json");
+  const std::string scenario((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  velka_test::Shop shop(velka_test::ParseJson(scenario));
+  ASSERT_TRUE(shop.loaded());
+  shop.Unload();  // the example loads its own
+  msg_test::Peer host({shop.dir()}, POS_HOST_PATH);
+  std::vector<std::string> lines;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string line = host.ReadLine(1000);
+    if (!line.empty()) lines.push_back(line);
+    if (line.rfind("5. unloaded the bridge", 0) == 0) break;
+  }
+  const int status = host.WaitExit();
+  const std::string output = ::testing::PrintToString(lines);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  auto has = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("event 5001 (number 1)")) << output;
+  EXPECT_TRUE(has("event 5000 (number 0)  cbData=4  data=\"PAY\"")) << output;
+  EXPECT_TRUE(has("all runs ended with ResCd 0")) << output;
+  EXPECT_FALSE(has("no end event")) << output;
+  EXPECT_LT(shop.Log().size(), kLogBound);
 }
 
 }  // namespace
