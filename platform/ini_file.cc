@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/private_files.h"
+
 namespace platform {
 namespace {
 
@@ -296,9 +298,11 @@ IniStatus ReplaceFileAtomically(const std::string& path, std::string_view conten
   if (fd < 0) return IniStatus::kWriteError;
   // Held until the temporary file has its final name: the sign that its writer still lives.
   flock(fd, LOCK_EX | LOCK_NB);
+  // The shop's own, whatever the umask: a new file gets 0600, a rewritten one keeps its owner's
+  // bits and loses those of group and others (a file of an older version, or made by hand).
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  else fchmod(fd, 0644);
+  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 0700);
+  else fchmod(fd, kPrivateFileMode);
   const char* p = content.data();
   std::size_t left = content.size();
   bool ok = true;

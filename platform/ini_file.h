@@ -3,7 +3,8 @@
 // gives the caller's default; blanks around names and values are removed; section and key names
 // compare without regard to letter case; a write creates the file, section or key; a whole
 // section can be deleted; bytes are kept as they are (CP949); written lines end in CR LF; and a
-// write replaces the file atomically, so an interrupted write leaves the old file whole.
+// write replaces the file atomically, so an interrupted write leaves the old file whole. What is
+// written is readable by our own user only (0600).
 //
 // Thread safety: an IniDocument is a plain value (external synchronisation). The free functions
 // touch only the file they are given and may be called from any thread.
@@ -83,6 +84,8 @@ IniStatus IniDeleteSection(const std::string& path, std::string_view section);
 // is "<file name>.tmp.XXXXXX", locked by its writer until it has its final name; each write first
 // removes from the folder such files that a killed writer left behind (of our user, unlocked and
 // at least a minute old), so kills never pile up files. A live writer's file is never touched.
+// The file is the shop's alone whatever the umask: a new one gets 0600, a rewritten one keeps its
+// owner's bits and loses those of group and others.
 IniStatus ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace platform

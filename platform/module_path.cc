@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/private_files.h"
+
 namespace platform {
 namespace {
 
@@ -81,22 +83,12 @@ bool DirectoryExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) == 0) return true;
-  return errno == EEXIST && DirectoryExists(path);
-}
+bool MakeDirectory(const std::string& path) { return MakePrivateDirectory(path); }
 
-bool MakeDirectories(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  return DirectoryExists(path);
-}
+bool MakeDirectories(const std::string& path) { return MakePrivateDirectories(path); }
 
 bool CopyFileIfAbsent(const std::string& from, const std::string& to) {
-  if (!FileExists(from) || FileExists(to)) return false;
-  std::error_code ec;
-  return std::filesystem::copy_file(from, to, std::filesystem::copy_options::skip_existing, ec) &&
-         !ec;
+  return !FileExists(to) && CopyPrivateFileIfAbsent(from, to);
 }
 
 }  // namespace platform

@@ -27,7 +27,8 @@ bool PinLoadedLibrary(const char* file_name);
 // The folder that stands in for the system library folder: "/opt/velka".
 std::string SystemFallbackFolder();
 
-// Folders and files.
+// Folders and files. What these make is the shop's alone (folders 0700, files 0600, see
+// private_files.h); what exists keeps its mode.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates one folder (parents are not created); an existing folder is not an error.

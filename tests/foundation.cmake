@@ -2,6 +2,7 @@
 set(velka_version_def VELKA_PROJECT_VERSION="${PROJECT_VERSION}")
 
 velka_test(ini_file_test SOURCES unit/ini_file_test.cc LIBS velka_platform)
+velka_test(private_files_test SOURCES unit/private_files_test.cc LIBS velka_platform)
 velka_test(codepage_version_test SOURCES unit/codepage_version_test.cc LIBS velka_platform)
 target_compile_definitions(codepage_version_test PRIVATE ${velka_version_def})
 add_dependencies(codepage_version_test VelkaNfc)

@@ -42,3 +42,14 @@ velka_test(thread_qrx_test SOURCES unit/thread_qrx_test.cc LIBS velka_common LAB
 velka_test(thread_proc_man_test SOURCES unit/thread_proc_man_test.cc LIBS velka_common LABELS msg)
 velka_test(job_worker_test SOURCES unit/job_worker_test.cc unit/msg_test_util.cc
            support/runtime_folder.cc LIBS velka_job_for_tests LABELS msg)
+
+# Without any runtime folder (no XDG_RUNTIME_DIR, a home that is no folder, /tmp/velka-<uid> held
+# by another user, set up by the program itself in a mount namespace of its own): copies of the
+# layer in one process, payments through the real library and the simulated agent, and the C
+# example host on libVelkaMsg.so.
+velka_test(msg_no_folder_test SOURCES integration/msg_no_folder_test.cc
+           LIBS velka_test_shop ${CMAKE_DL_LIBS} LABELS msg integration)
+target_compile_definitions(msg_no_folder_test PRIVATE
+  MSG_SECOND_COPY_PATH="$<TARGET_FILE:msg_second_copy>" POS_HOST_PATH="$<TARGET_FILE:pos_host>"
+  MSG_PEER_PATH="$<TARGET_FILE:msg_peer>")
+add_dependencies(msg_no_folder_test msg_second_copy msg_peer velka_sim_agent pos_host)

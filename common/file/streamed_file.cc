@@ -12,8 +12,9 @@
 namespace velka {
 namespace {
 
-// The mode of a file created here (a download; what it becomes is its installer's business).
-constexpr mode_t kCreateMode = 0644;
+// The mode of a file created here: only the shop's user reads a download; a program that is put in
+// place gets its program mode from its installer.
+constexpr mode_t kCreateMode = 0600;
 
 std::string Why(const char* step) { return std::string(step) + ": " + strerror(errno); }
 

@@ -2,14 +2,14 @@
 #include "common/log/simple_log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/private_files.h"
 
 namespace {
 
@@ -118,8 +118,9 @@ int CSimpleLog::OpenLogFile() {
     int stamp = StampOf(tm);
     n = snprintf(path, sizeof path, "%s/20%06d", folder_, stamp);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
-    // The dated folder is made here; its parent (the log folder) must exist already.
-    if (mkdir(path, 0755) != 0 && errno != EEXIST) return -1;
+    // The dated folder is made here; its parent (the log folder) must exist already. Logs hold
+    // masked card numbers and shop keys: folder and file are our user's alone.
+    if (!platform::MakePrivateDirectory(path)) return -1;
     n = snprintf(path, sizeof path, "%s/20%06d/%s%06d.log", folder_, stamp, prefix_, stamp);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
     open_stamp_.store(stamp, std::memory_order_release);
@@ -127,8 +128,7 @@ int CSimpleLog::OpenLogFile() {
     n = snprintf(path, sizeof path, "%s/%s.log", folder_, prefix_);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
   }
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append_ ? O_APPEND : O_TRUNC);
-  int fd = open(path, flags, 0644);
+  int fd = platform::OpenPrivateFile(path, O_WRONLY | (append_ ? O_APPEND : O_TRUNC));
   if (fd < 0) return -1;
   memcpy(path_, path, static_cast<std::size_t>(n) + 1);
   return fd;

@@ -5,6 +5,8 @@
 // the caller's stack and written with one write call on a file opened for appending, so lines of
 // different threads never interleave. With `daily` set (both deliverables set it) each day's file
 // lies in <folder>/20yymmdd/<prefix>yymmdd.log. The level is reported, never used as a filter.
+// The dated folder is made 0700 and the file 0600 (an existing file of ours loses its group and
+// other bits when opened): logs hold masked card data and shop keys.
 //
 // Thread safety: WriteLog is safe for concurrent use. StartLog and Stop are start-up and
 // shut-down operations: REQUIRES no concurrent WriteLog.

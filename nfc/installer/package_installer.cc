@@ -19,6 +19,7 @@
 #include "nfc/orchestration/start_process.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
+#include "platform/private_files.h"
 #include "platform/version_record.h"
 
 namespace nfc {
@@ -59,7 +60,7 @@ bool CopyOver(const std::string& from, const std::string& to, bool program) {
     fs::remove(tmp, ec);
     return false;
   }
-  chmod(tmp.c_str(), program ? 0755 : 0644);
+  chmod(tmp.c_str(), platform::ReplacementMode(to, program));
   fs::rename(tmp, to, ec);
   if (ec) fs::remove(tmp, ec);
   return !ec;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/msg/process_copies.h"
 #include "platform/msg/runtime_folder.h"
 #include "platform/msg/thread_queue.h"
 #include "platform/unique_fd.h"
@@ -23,20 +24,34 @@ constexpr int kPostTimeoutMs = 5000;
 
 
 // Connects within the deadline; a full backlog is retried, a missing or refusing socket is final.
-int Connect(const std::string& path, int64_t deadline_ms) {
-  struct sockaddr_un addr {};
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  addr.sun_family = AF_UNIX;
-  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+int Connect(const struct sockaddr_un& addr, socklen_t len, int64_t deadline_ms) {
   for (;;) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    if (connect(fd, reinterpret_cast<const struct sockaddr*>(&addr), len) == 0) return fd;
     int err = errno;
     close(fd);
     if (err != EAGAIN || NowMs() >= deadline_ms) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+int ConnectPath(const std::string& path, int64_t deadline_ms) {
+  struct sockaddr_un addr {};
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return Connect(addr, sizeof addr, deadline_ms);
+}
+
+// A window of another copy of this process: its copy's in-process socket, which needs no folder.
+// A copy of an older layer that has none listens only in the runtime folder.
+int ConnectInProcess(const std::string& dir, HWND hwnd, int64_t deadline_ms) {
+  struct sockaddr_un addr;
+  socklen_t len = InProcessAddress(HandleCopy(hwnd), &addr);
+  int fd = Connect(addr, len, deadline_ms);
+  if (fd >= 0 || dir.empty()) return fd;
+  return ConnectPath(SocketPath(dir, HandlePid(hwnd), HandleCopy(hwnd)), deadline_ms);
 }
 
 bool WriteAll(int fd, const void* data, std::size_t len, int64_t deadline_ms) {
@@ -99,21 +114,27 @@ bool TakeFrames(std::string* buf, bool same_process, bool* replied, LRESULT* res
 bool IpcCall(const std::string& dir, const IpcRequest& request, const SendOptions& options,
              LRESULT* result) {
   *result = 0;
-  if (dir.empty()) return false;
+  const bool in_process = HandlePid(request.hwnd) == getpid();
+  if (dir.empty() && !in_process) return false;
   int timeout = options.timeout_ms >= 0
                     ? options.timeout_ms
                     : (request.kind == kPost ? kPostTimeoutMs : kCrossProcessSendTimeoutMs);
   int64_t deadline = NowMs() + timeout;
-  UniqueFd sock(Connect(SocketPath(dir, HandlePid(request.hwnd), HandleCopy(request.hwnd)), deadline));
+  const pid_t pid = HandlePid(request.hwnd);
+  const int copy = HandleCopy(request.hwnd);
+  UniqueFd sock(in_process ? ConnectInProcess(dir, request.hwnd, deadline)
+                           : ConnectPath(SocketPath(dir, pid, copy), deadline));
   if (sock.get() < 0) return false;
 
-  // The socket file could have been planted; the process behind it must be of our user.
+  // The socket file could have been planted, and an abstract name taken by anybody once its copy
+  // is gone: the process behind it must be of our user, and ours for a window of this process.
   struct ucred cred {};
   socklen_t len = sizeof cred;
   if (getsockopt(sock.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
     return false;
   }
   bool same_process = cred.pid == getpid();
+  if (in_process && !same_process) return false;
 
   WireHeader h;
   h.kind = request.kind;

@@ -1,5 +1,7 @@
 // The sending end: carries one message to a window of another process or copy over that copy's
-// socket and waits, bounded, for its answer.
+// socket and waits, bounded, for its answer. A copy of this process is reached through its
+// in-process socket (process_copies.h), with or without a runtime folder; another process only
+// through the runtime folder.
 //
 // Thread safety: safe for concurrent use; each call has its own connection.
 #ifndef VELKA_PLATFORM_MSG_IPC_CLIENT_H_
@@ -25,7 +27,8 @@ struct IpcRequest {
 
 // Sends (waiting for the procedure's result, handling messages sent to the caller's own windows
 // meanwhile) or posts (waiting only for the peer to queue it). False, with *result 0, when the
-// peer is gone, refuses, does not answer in time, or the wait was cancelled.
+// peer is gone, refuses, does not answer in time, or the wait was cancelled. `dir` is the runtime
+// folder, empty when there is none (then only windows of this process can be reached).
 bool IpcCall(const std::string& dir, const IpcRequest& request, const SendOptions& options,
              LRESULT* result);
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -52,30 +53,37 @@ void SetServerLimitsForTests(const ServerLimits& limits) {
   g_frame_deadline_ms.store(limits.frame_deadline_ms);
 }
 
-bool IpcServer::Start(const std::string& socket_path, Handler handler, const ServerLimits& limits) {
+int IpcServer::ListenAt(const std::string& socket_path) {
   struct sockaddr_un addr {};
   if (socket_path.size() >= sizeof addr.sun_path) {
     errno = ENAMETOOLONG;
-    return false;
+    return -1;
   }
   addr.sun_family = AF_UNIX;
   memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   unlink(socket_path.c_str());  // our copy number is ours: anything there is a leftover
   if (bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(fd, 64) != 0) {
+    int err = errno;
     close(fd);
-    return false;
+    errno = err;
+    return -1;
   }
+  // Only our user may connect (the folder is private already; the umask is not ours to trust).
+  chmod(socket_path.c_str(), 0600);
+  return fd;
+}
+
+bool IpcServer::Start(std::vector<Listener> listeners, Handler handler,
+                      const ServerLimits& limits) {
+  listeners_ = std::move(listeners);
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd_ < 0) {
-    close(fd);
-    unlink(socket_path.c_str());
+  if (wake_fd_ < 0 || listeners_.empty()) {
+    Stop();
     return false;
   }
-  listen_fd_ = fd;
-  path_ = socket_path;
   handler_ = std::move(handler);
   limits_ = limits;
   limits_.max_connections = std::max<std::size_t>(1, limits_.max_connections);
@@ -95,11 +103,11 @@ void IpcServer::Stop() {
   }
   conns_.clear();
   pending_bytes_ = 0;
-  if (listen_fd_ >= 0) {
-    close(listen_fd_);
-    unlink(path_.c_str());
-    listen_fd_ = -1;
+  for (Listener& listener : listeners_) {
+    close(listener.fd);
+    if (!listener.path.empty()) unlink(listener.path.c_str());
   }
+  listeners_.clear();
   if (wake_fd_ >= 0) {
     close(wake_fd_);
     wake_fd_ = -1;
@@ -112,7 +120,9 @@ void IpcServer::Run() {
     int64_t now = NowMs();
     fds.clear();
     fds.push_back({wake_fd_, POLLIN, 0});
-    fds.push_back({listen_fd_, static_cast<short>(now >= accept_paused_until_ms_ ? POLLIN : 0), 0});
+    const short accepting = static_cast<short>(now >= accept_paused_until_ms_ ? POLLIN : 0);
+    for (const Listener& listener : listeners_) fds.push_back({listener.fd, accepting, 0});
+    const std::size_t first_conn = 1 + listeners_.size();
     // Idle, the thread sleeps without a time-out; only unfinished frames (and a paused accept)
     // need one.
     int64_t wake_at = now < accept_paused_until_ms_ ? accept_paused_until_ms_ : -1;
@@ -128,30 +138,32 @@ void IpcServer::Run() {
     now = NowMs();
     // Reads first, so a peer that has just connected and written is served before a new
     // connection could take its slot.
-    for (std::size_t i = 0; i + 2 < fds.size(); ++i) {
+    for (std::size_t i = 0; i + first_conn < fds.size(); ++i) {
       Conn& conn = conns_[i];
-      if (!conn.done && fds[i + 2].revents != 0) ReadConn(conn, now);
+      if (!conn.done && fds[i + first_conn].revents != 0) ReadConn(conn, now);
     }
     for (Conn& conn : conns_) {
       if (!conn.done && (now >= conn.deadline_ms || now >= conn.last_read_ms + limits_.idle_ms)) {
         CloseConn(conn);  // too slow or fallen silent: its slot and bytes go to others
       }
     }
-    if (fds[1].revents != 0) Accept(now);
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+      if (fds[1 + i].revents != 0) Accept(listeners_[i], now);
+    }
     conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const Conn& c) { return c.done; }),
                  conns_.end());
   }
 }
 
-void IpcServer::Accept(int64_t now) {
+void IpcServer::Accept(const Listener& listener, int64_t now) {
   // At most half the slots per round, so reading comes round between arrivals.
   std::size_t budget = std::max<std::size_t>(1, limits_.max_connections / 2);
   for (std::size_t accepted = 0; accepted < budget; ++accepted) {
     // A slot is only freed for a peer that is really waiting.
-    struct pollfd waiting = {listen_fd_, POLLIN, 0};
+    struct pollfd waiting = {listener.fd, POLLIN, 0};
     if (accepted > 0 && poll(&waiting, 1, 0) != 1) return;
     if (!MakeRoom(now)) return;
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         accept_paused_until_ms_ = now + kAcceptPauseMs;
@@ -160,8 +172,10 @@ void IpcServer::Accept(int64_t now) {
     }
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    // Only processes of our own user may reach our windows.
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+    // Only processes of our own user may reach our windows; through the in-process socket only
+    // the other copies of this process.
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid() ||
+        (listener.own_process_only && cred.pid != getpid())) {
       close(fd);
       continue;
     }

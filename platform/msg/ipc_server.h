@@ -1,6 +1,8 @@
 // The listening end of one copy of the message layer: a thread that accepts connections on the
-// copy's socket, refuses peers of another user, reads one frame per connection and hands it on.
-// It never waits for a window procedure, so a slow window never holds up other senders.
+// copy's sockets (the one in the runtime folder, for processes of our user, and the one other
+// copies of this process use, for this process only), refuses every other peer, reads one frame
+// per connection and hands it on. It never waits for a window procedure, so a slow window never
+// holds up other senders.
 //
 // A peer of our own user may still be hostile or broken, so what unfinished frames can cost is
 // bounded: their buffers grow with the bytes that arrive (never to the length a header announces),
@@ -53,14 +55,28 @@ class IpcServer {
   using Handler = std::function<bool(const WireHeader& header, std::vector<unsigned char>&& data,
                                      int fd, pid_t peer_pid)>;
 
+  // A listening socket the server takes over.
+  struct Listener {
+    int fd = -1;
+    // The socket file, removed at Stop; empty for an abstract address.
+    std::string path;
+    // Only connections from this very process are accepted (else: any process of our user).
+    bool own_process_only = false;
+  };
+
   IpcServer() = default;
   ~IpcServer() { Stop(); }
   IpcServer(const IpcServer&) = delete;
   IpcServer& operator=(const IpcServer&) = delete;
 
-  bool Start(const std::string& socket_path, Handler handler,
+  // A listening socket at `path` (whatever lay there goes first: the name is ours); -1 with errno
+  // on failure.
+  static int ListenAt(const std::string& path);
+
+  // Serves the listeners, which it owns from now on (closed here when the start fails).
+  bool Start(std::vector<Listener> listeners, Handler handler,
              const ServerLimits& limits = ServerLimitsForNewServers());
-  // Stops the thread, closes every connection and removes the socket file.
+  // Stops the thread, closes every connection and listener and removes the socket files.
   void Stop();
 
  private:
@@ -78,7 +94,7 @@ class IpcServer {
   };
 
   void Run();
-  void Accept(int64_t now);
+  void Accept(const Listener& listener, int64_t now);
   // Frees a slot for a new peer when every one is taken; false (accepting paused) when none may
   // give way yet.
   bool MakeRoom(int64_t now);
@@ -91,10 +107,9 @@ class IpcServer {
   void CloseConn(Conn& conn);
   void FinishFrame(Conn& conn);
 
-  std::string path_;
+  std::vector<Listener> listeners_;
   Handler handler_;
   ServerLimits limits_;
-  int listen_fd_ = -1;
   int wake_fd_ = -1;
   std::thread thread_;
   std::vector<Conn> conns_;

@@ -57,10 +57,11 @@ struct Layer {
   std::string dir;
   // For the log: why the folder is not the usual one, or why windows stay local.
   std::string folder_note;
-  // -1 until the first window; 0 when the copy stays local; else its number in the folder.
+  // -1 until the first window; 0 when no number could be had (the copy makes no windows); else
+  // its number, held by its in-process socket and, with a folder, by its lock file there.
   std::atomic<int> copy{-1};
-  int lock_fd = -1;
-  bool announce = false;
+  int lock_fd = -1;  // the lock file in the folder; -1 without one
+  bool announce = false;  // listening in the folder and announcing windows there
   bool shut_down = false;
   std::unique_ptr<IpcServer> server;
 };

@@ -17,7 +17,9 @@
 
 #include "platform/msg/ipc_client.h"
 #include "platform/msg/layer_state.h"
+#include "platform/msg/process_copies.h"
 #include "platform/msg/runtime_folder.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -106,7 +108,7 @@ bool HandleIncoming(const WireHeader& h, std::vector<unsigned char>&& data, int 
 
 bool IsLocal(HWND hwnd) {
   int copy = L().copy.load(std::memory_order_acquire);
-  return copy >= 0 && HandlePid(hwnd) == getpid() && HandleCopy(hwnd) == copy;
+  return copy > 0 && HandlePid(hwnd) == getpid() && HandleCopy(hwnd) == copy;
 }
 
 std::shared_ptr<Window> FindLocal(HWND hwnd) {
@@ -132,38 +134,97 @@ std::string AnnounceFolder() {
   return l.announce ? l.dir : std::string();
 }
 
-// Takes this copy's number and starts listening, once, when the first window is made.
+// Takes this copy's number and starts listening, once, when the first window is made. The number
+// is held inside the process (process_copies.h), so it differs from that of every other copy of
+// this process with or without a runtime folder. With a folder the copy's lock file there holds
+// the same number, which also keeps it apart from a copy of an older layer that takes its number
+// only there. A copy that can hold no number at all makes no windows: a handle it gave out could
+// be another copy's.
 void EnsureIpc() {
   Layer& l = L();
   if (l.copy.load(std::memory_order_acquire) >= 0) return;
   std::string dir = Folder();
   std::lock_guard<std::mutex> lock(l.ipc_mu);
   if (l.copy.load(std::memory_order_relaxed) >= 0) return;
-  int copy = 0;
-  if (!l.shut_down && !dir.empty() && ClaimCopy(dir, &copy, &l.lock_fd)) {
-    l.server = std::make_unique<IpcServer>();
-    std::string socket = SocketPath(dir, getpid(), copy);
-    if (l.server->Start(socket, HandleIncoming)) {
-      l.announce = true;
-      ScanEntries(dir, getpid(), copy);  // sweeps what ended processes left behind
-    } else {  // cannot listen: give the number back
-      int err = errno;
-      l.server.reset();
-      RemoveCopyFiles(dir, getpid(), copy);
-      close(l.lock_fd);
-      l.lock_fd = -1;
-      copy = 0;
-      l.folder_note = "cannot listen on " + socket + " (" + strerror(err) +
-                      "): windows are reached only inside the process";
-    }
-  } else {
-    if (!l.shut_down && !dir.empty()) {
-      l.folder_note = "cannot take a copy number in " + dir + " (" + strerror(errno) +
-                      "): windows are reached only inside the process";
-    }
-    copy = 0;  // no usable folder: the windows stay inside this copy
+  if (l.shut_down) {
+    l.copy.store(0, std::memory_order_release);
+    return;
   }
+  bool in_process = true;
+  bool folder = !dir.empty();
+  std::string in_process_why;
+  int copy = 0;
+  UniqueFd own;
+  int lock_fd = -1;
+  for (int n = 1; n <= kMaxCopies && copy == 0; ++n) {
+    UniqueFd sock;
+    if (in_process) {
+      bool taken = false;
+      sock.Reset(ListenInProcess(n, &taken));
+      if (!sock.valid() && taken) continue;
+      if (!sock.valid()) {
+        in_process_why = strerror(errno);
+        in_process = false;
+      }
+    }
+    if (folder) {
+      CopyClaim claim = ClaimCopyNumber(dir, n, &lock_fd);
+      if (claim == CopyClaim::kTaken) continue;  // a copy of an older layer holds it there
+      if (claim == CopyClaim::kFailed) {
+        std::string why = strerror(errno);
+        folder = false;
+        lock_fd = -1;
+        l.folder_note = "cannot take a copy number in " + dir + " (" + why +
+                        "): windows are reached only inside the process";
+      }
+    }
+    if (!sock.valid() && lock_fd < 0) break;  // nothing can hold a number
+    copy = n;
+    own = std::move(sock);
+  }
+  if (copy == 0) {
+    l.folder_note = "no window handles can be had (" +
+                    (in_process_why.empty() ? std::string("every copy number is taken")
+                                            : "in-process sockets: " + in_process_why) +
+                    "): windows cannot be made";
+    l.copy.store(0, std::memory_order_release);
+    return;
+  }
+  std::vector<IpcServer::Listener> listeners;
+  if (own.valid()) listeners.push_back({own.Release(), "", true});
+  if (lock_fd >= 0) {
+    // The lock holds the number even when the socket cannot be made; then nothing is announced.
+    l.lock_fd = lock_fd;
+    std::string socket = SocketPath(dir, getpid(), copy);
+    int fd = IpcServer::ListenAt(socket);
+    if (fd >= 0) {
+      listeners.push_back({fd, socket, false});
+      l.announce = true;
+    } else {
+      std::string why = strerror(errno);
+      l.folder_note = "cannot listen on " + socket + " (" + why +
+                      "): windows are reached only inside the process";
+    }
+  }
+  if (!listeners.empty()) {
+    l.server = std::make_unique<IpcServer>();
+    if (!l.server->Start(std::move(listeners), HandleIncoming)) {
+      std::string why = strerror(errno);
+      l.server.reset();
+      l.announce = false;
+      if (l.lock_fd < 0) copy = 0;  // the number went with the in-process socket
+      const char* effect = copy == 0 ? "windows cannot be made" : "windows stay inside this copy";
+      l.folder_note = "cannot start serving windows (" + why + "): " + effect;
+    }
+  }
+  if (l.announce) ScanEntries(dir, getpid(), copy);  // sweeps what ended processes left behind
   l.copy.store(copy, std::memory_order_release);
+}
+
+bool MayCreateWindows() {
+  Layer& l = L();
+  std::lock_guard<std::mutex> lock(l.ipc_mu);
+  return !l.shut_down && l.copy.load(std::memory_order_relaxed) > 0;
 }
 
 bool DeliverToWindow(ThreadQueue& owner, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
@@ -256,9 +317,10 @@ HWND CreateWindow(const char* class_name, void* create_param) {
     if (it == l.classes.end()) return 0;
     cls = it->second;
   }
+  mi::EnsureIpc();
+  if (!mi::MayCreateWindows()) return 0;
   std::shared_ptr<mi::ThreadQueue> owner = mi::CurrentQueue(true);
   owner->EnsureContext();
-  mi::EnsureIpc();
   auto win = std::make_shared<mi::Window>();
   win->class_name = cls.name;
   win->proc = cls.proc;
@@ -477,8 +539,7 @@ std::string RuntimeFolderNote() {
 
 bool CrossProcessAvailable() {
   mi::Layer& l = L();
-  int copy = l.copy.load(std::memory_order_acquire);
-  if (copy >= 0) return copy > 0;
+  if (l.copy.load(std::memory_order_acquire) >= 0) return !mi::AnnounceFolder().empty();
   return !mi::Folder().empty();
 }
 
@@ -493,7 +554,7 @@ void ShutdownMessageLayer() {
     if (l.shut_down) return;
     l.shut_down = true;
     server = std::move(l.server);
-    if (l.announce) dir = l.dir;
+    if (l.lock_fd >= 0) dir = l.dir;
     l.announce = false;
     std::string().swap(l.dir);  // no folder from now on: windows stay local
     l.folder_resolved = true;

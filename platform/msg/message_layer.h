@@ -6,12 +6,17 @@
 // global default context on the main thread, else a context of the layer's own that the thread runs
 // with RunMessageLoop or RunModalLoop. The context is fixed by the thread's first window.
 //
-// Across processes (and between two copies of this layer linked into one process) every copy that
-// owns windows listens on a Unix-domain socket in the runtime folder ($XDG_RUNTIME_DIR/velka, else
-// /tmp/velka-<uid>, mode 0700) and announces each window there with its class. When another user
-// holds /tmp/velka-<uid>, the private $HOME/.cache/velka-runtime takes its place (RuntimeFolder,
-// RuntimeFolderNote). Only processes of the same user are served. Waits for another process are
-// bounded: a peer that dies or hangs makes the sender's call return 0.
+// Across processes every copy that owns windows listens on a Unix-domain socket in the runtime
+// folder ($XDG_RUNTIME_DIR/velka, else /tmp/velka-<uid>, mode 0700) and announces each window there
+// with its class. When another user holds /tmp/velka-<uid>, the private $HOME/.cache/velka-runtime
+// takes its place (RuntimeFolder, RuntimeFolderNote). Only processes of the same user are served.
+// Waits for another process are bounded: a peer that dies or hangs makes the sender's call return 0.
+//
+// Two copies of this layer linked into one process (the host program's and the library's) never
+// hand out the same handle, and reach each other's windows by handle, with or without a runtime
+// folder: each copy's number is held by a socket of its own in the kernel's abstract namespace,
+// which only this process can name and connect to (process_copies.h). Finding a window of another
+// copy by its class needs the folder.
 //
 // Any process of the same user can reach any window: it can find it in the runtime folder and send
 // it WM_COPYDATA or WM_CLOSE, just as any program on the Windows desktop this replaces can send to
@@ -45,7 +50,8 @@ bool RegisterWindowClass(const char* class_name, WNDPROC proc);
 
 // Creates a window of a registered class owned by the calling thread. The procedure first gets
 // WM_CREATE with lParam = create_param (also the window's initial user data); a result of -1
-// destroys the window again. Returns 0 for an unknown class or a refused creation.
+// destroys the window again. Returns 0 for an unknown class, a refused creation, or a copy that can
+// hold no number (RuntimeFolderNote says why; a handle it made up could be another copy's).
 HWND CreateWindow(const char* class_name, void* create_param = nullptr);
 
 // Destroys a window of this copy: WM_DESTROY, then its timers, its modal runs (they end with -1),
@@ -139,13 +145,14 @@ void PostQuitMessage(int code);
 std::string RuntimeFolder();
 
 // For the log: why the runtime folder is not the usual one ("/tmp/velka-1000 belongs to user
-// 1001: /home/kim/.cache/velka-runtime is used instead"), or why windows of this copy cannot be
-// reached from other processes. Empty when everything is as usual.
+// 1001: /home/kim/.cache/velka-runtime is used instead"), why windows of this copy cannot be
+// reached from other processes, or why it can make none. Empty when everything is as usual.
 std::string RuntimeFolderNote();
 
 // Whether other processes can reach this copy's windows: false when there is no usable runtime
-// folder or this copy cannot listen in it; RuntimeFolderNote then says why. Decided by the first
-// window; before it, whether a runtime folder is usable.
+// folder or this copy cannot listen in it; RuntimeFolderNote then says why. (The other copies of
+// this process reach them either way.) Decided by the first window; before it, whether a runtime
+// folder is usable.
 bool CrossProcessAvailable();
 
 // Withdraws this copy: stops listening, removes its announcements and files, detaches its sources

@@ -244,30 +244,45 @@ std::string EntryPath(const std::string& dir, HWND hwnd) {
   return dir + "/" + kEntryPrefix + HandleHex(hwnd);
 }
 
-bool ClaimCopy(const std::string& dir, int* copy_out, int* lock_fd) {
+CopyClaim ClaimCopyNumber(const std::string& dir, int copy, int* lock_fd) {
   pid_t pid = getpid();
-  for (int copy = 1; copy <= kMaxCopies; ++copy) {
-    // A lock file unlinked by a prober between our open and our flock is not ours: try again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      std::string path = LockPath(dir, pid, copy);
-      bool foreign = false;
-      int fd = OpenOwnFile(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT, &foreign);
-      if (fd < 0 && foreign) {
-        RemoveStranger(path);  // our own name (our process id): whatever lies there goes
-        continue;
-      }
-      if (fd < 0) return false;
-      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        break;  // another copy of this process has it
-      }
-      if (SameFile(fd, path)) {
-        RemoveCopyEntries(dir, pid, copy);  // leftovers of an ended process with our id
-        *copy_out = copy;
-        *lock_fd = fd;
-        return true;
-      }
+  // A lock file unlinked by a prober between our open and our flock is not ours: try again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string path = LockPath(dir, pid, copy);
+    bool foreign = false;
+    int fd = OpenOwnFile(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT, &foreign);
+    if (fd < 0 && foreign) {
+      RemoveStranger(path);  // our own name (our process id): whatever lies there goes
+      continue;
+    }
+    if (fd < 0) return CopyClaim::kFailed;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
       close(fd);
+      if (err == EWOULDBLOCK) return CopyClaim::kTaken;  // another copy of this process has it
+      errno = err;
+      return CopyClaim::kFailed;
+    }
+    if (SameFile(fd, path)) {
+      RemoveCopyEntries(dir, pid, copy);  // leftovers of an ended process with our id
+      *lock_fd = fd;
+      return CopyClaim::kClaimed;
+    }
+    close(fd);
+  }
+  return CopyClaim::kTaken;  // the name keeps changing under us: another number
+}
+
+bool ClaimCopy(const std::string& dir, int* copy_out, int* lock_fd) {
+  for (int copy = 1; copy <= kMaxCopies; ++copy) {
+    switch (ClaimCopyNumber(dir, copy, lock_fd)) {
+      case CopyClaim::kClaimed:
+        *copy_out = copy;
+        return true;
+      case CopyClaim::kTaken:
+        continue;
+      case CopyClaim::kFailed:
+        return false;
     }
   }
   return false;

@@ -48,8 +48,15 @@ std::string LockPath(const std::string& dir, pid_t pid, int copy);
 std::string SocketPath(const std::string& dir, pid_t pid, int copy);
 std::string EntryPath(const std::string& dir, HWND hwnd);
 
-// Takes the first free copy number of this process and keeps its lock open in *lock_fd. Leftovers
-// of an ended process that had the same id and copy number are removed. False when none is free.
+enum class CopyClaim { kClaimed, kTaken, kFailed };
+
+// Takes copy number `copy` of this process in the folder and keeps its lock open in *lock_fd.
+// Leftovers of an ended process that had the same id and copy number are removed. kTaken when
+// another copy of this process holds it; kFailed (errno set) when the folder refuses the lock file.
+CopyClaim ClaimCopyNumber(const std::string& dir, int copy, int* lock_fd);
+
+// Takes the first free copy number of this process and keeps its lock open in *lock_fd. False when
+// none is free.
 bool ClaimCopy(const std::string& dir, int* copy, int* lock_fd);
 
 // True while the copy holds its lock. A copy found dead has its files removed.

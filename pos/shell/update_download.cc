@@ -11,6 +11,7 @@
 
 #include "common/log/simple_log.h"
 #include "platform/module_path.h"
+#include "platform/private_files.h"
 #include "platform/version_record.h"
 #include "pos/shell/update_agent_probe.h"
 #include "pos/shell/update_file_swap.h"
@@ -106,7 +107,8 @@ bool CUpdateDownload::Fetch(const std::string& address, const std::string& name)
   const bool written = m_request.SSL_Request_File(address, partial, &announced, &m_limits) == 1;
   // An answer without its length, or with nothing in it, is no program: it never replaces one.
   if (written && announced && RegularFileSize(partial) > 0) {
-    chmod(partial.c_str(), IsProgram(name) ? 0755 : 0644);
+    chmod(partial.c_str(),
+          platform::ReplacementMode(m_strProgramFolder + "/" + name, IsProgram(name)));
     fs::rename(partial, path, ec);
     if (!ec) return true;
     g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] not stored : %s", path.c_str(), ec.message().c_str());

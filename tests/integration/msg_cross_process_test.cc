@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstring>
@@ -281,6 +282,42 @@ TEST(MsgTwoCopies, UnloadedCopyLeavesNothingBehind) {
   // The host's loop goes on without the unloaded copy's sources.
   for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
   fs::remove(path);
+}
+
+TEST(MsgTwoCopies, ANumberHeldOnlyInTheFolderIsNotTakenAgain) {
+  // A copy of an older layer holds its number only by its lock file in the runtime folder.
+  std::vector<int> held;
+  std::vector<int> lock_fds;
+  for (int n = 1; n <= mi::kMaxCopies && held.size() < 6; ++n) {
+    int fd = -1;
+    if (mi::ClaimCopyNumber(kRuntimeDir, n, &fd) == mi::CopyClaim::kClaimed) {
+      held.push_back(n);
+      lock_fds.push_back(fd);
+    }
+  }
+  ASSERT_EQ(held.size(), 6u);
+  std::string path = fs::path(kRuntimeDir).parent_path() / "fresh_copy.so";
+  fs::copy_file(MSG_SECOND_COPY_PATH, path, fs::copy_options::overwrite_existing);
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto create = reinterpret_cast<HWND (*)(const char*)>(dlsym(lib, "SecondCopyCreate"));
+  ASSERT_NE(create, nullptr);
+  HWND hwnd = create("FreshCopyWindow");
+  ASSERT_NE(hwnd, 0u);
+  const int copy = mi::HandleCopy(hwnd);
+  EXPECT_EQ(std::count(held.begin(), held.end(), copy), 0) << "number " << copy;
+  EXPECT_TRUE(fs::exists(mi::LockPath(kRuntimeDir, getpid(), copy)));
+  EXPECT_EQ(platform::FindWindow("freshcopywindow"), hwnd);
+  char text[] = "fresh";
+  COPYDATASTRUCT cds{7, sizeof text, text};
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+            1000 + static_cast<LRESULT>(sizeof text));
+  EXPECT_EQ(dlclose(lib), 0);
+  fs::remove(path);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    close(lock_fds[i]);
+    mi::RemoveCopyFiles(kRuntimeDir, getpid(), held[i]);
+  }
 }
 
 TEST(MsgCrossProcess, PeerOfAnotherUserIsRefused) {

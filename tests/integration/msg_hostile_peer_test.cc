@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/msg/message_layer.h"
+#include "platform/msg/process_copies.h"
 #include "platform/msg/runtime_folder.h"
 #include "platform/msg/wire.h"
 #include "tests/integration/msg_helpers/peer_process.h"
@@ -411,6 +412,85 @@ TEST(MsgHostilePeer, AnotherUsersTempFolderCannotCutUsOff) {
               MSG_PEER_PATH, env);
   EXPECT_NE(sender.WaitReady(), 0u);
   EXPECT_EQ(sender.ReadLine(), "RESULT 0");
+}
+
+TEST(MsgHostilePeer, TheInProcessSocketServesThisProcessOnly) {
+  static std::atomic<int> copies_taken{0};
+  struct Counting {
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+      if (msg == WM_COPYDATA) {
+        copies_taken.fetch_add(1);
+        return 5;
+      }
+      return platform::DefWindowProc(hwnd, msg, w, l);
+    }
+  };
+  ASSERT_TRUE(platform::RegisterWindowClass("InProcessOnly", Counting::Proc));
+  msg_test::WindowThread owner("InProcessOnly");
+  const HWND hwnd = owner.hwnd();
+
+  // Another process of our user that knows the copy's in-process name (names can be listed):
+  // it is refused, closed without an answer.
+  struct sockaddr_un addr;
+  socklen_t len = mi::InProcessAddress(mi::HandleCopy(hwnd), &addr);
+  const mi::WireHeader frame = SendFrame(hwnd, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), len) != 0) _exit(11);
+    if (send(fd, &frame, sizeof frame, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof frame)) {
+      _exit(0);  // closed before the frame went out: refused
+    }
+    char reply[sizeof frame];
+    struct pollfd pfd = {fd, POLLIN, 0};
+    if (poll(&pfd, 1, 5000) != 1) _exit(12);
+    _exit(read(fd, reply, sizeof reply) > 0 ? 13 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11 no connection, 12 no end, 13 an answer";
+  EXPECT_EQ(copies_taken.load(), 0);
+
+  // A process that took the name of a copy of ours that is gone gets nothing sent by us.
+  int free_copy = 0;
+  for (int n = mi::kMaxCopies; n > 0 && free_copy == 0; --n) {
+    bool taken = false;
+    int probe = mi::ListenInProcess(n, &taken);
+    if (probe >= 0) {
+      close(probe);
+      free_copy = n;
+    }
+  }
+  ASSERT_NE(free_copy, 0);
+  len = mi::InProcessAddress(free_copy, &addr);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t impostor = fork();
+  if (impostor == 0) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0) {
+      _exit(21);
+    }
+    if (write(ready[1], "r", 1) != 1) _exit(22);
+    int conn = accept(fd, nullptr, nullptr);
+    if (conn < 0) _exit(23);
+    char got[sizeof(mi::WireHeader)];
+    struct pollfd pfd = {conn, POLLIN, 0};
+    if (poll(&pfd, 1, 5000) != 1) _exit(24);
+    _exit(read(conn, got, sizeof got) > 0 ? 25 : 0);  // 0: closed without a byte
+  }
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  const HWND stale = (static_cast<HWND>(getpid()) << 32) | (static_cast<HWND>(free_copy) << 24) | 1;
+  char text[] = "card data";
+  COPYDATASTRUCT cds{35001, sizeof text, text};
+  EXPECT_EQ(platform::SendMessage(stale, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+  waitpid(impostor, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "21-24 the impostor failed, 25 it was sent the frame";
 }
 
 }  // namespace

@@ -122,6 +122,41 @@ TEST(IniWrite, RefusesFilesItCouldOnlyDamage) {
   EXPECT_EQ(IniWrite(dir / "no/such/dir.ini", "A", "B", "C"), IniStatus::kWriteError);
 }
 
+// Settings and records are the shop's alone, whatever the umask of the program the library lives
+// in: a new file is 0600 and a rewritten one loses its group and other bits.
+TEST(IniWrite, WhatIsWrittenIsOursAloneWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    int before;  // -1: no file yet
+    mode_t want;
+  } cases[] = {
+      {022, -1, 0600},   {000, -1, 0600},   {077, -1, 0600},   {0277, -1, 0600},
+      {022, 0644, 0600}, {000, 0664, 0600}, {022, 0600, 0600}, {022, 0700, 0700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask << " before 0" << c.before);
+    TempDir dir;
+    const std::string path = dir / "VELKA_ENV.ini";
+    if (c.before >= 0) {
+      WriteFile(path, "[COMMON]\r\nENV_MODE=R\r\n");
+      chmod(path.c_str(), static_cast<mode_t>(c.before));
+    }
+    const mode_t old = umask(c.umask);
+    const IniStatus written = IniWrite(path, "COMMON", "TLS_PORT", "32421");
+    const IniStatus replaced =
+        platform::ReplaceFileAtomically(dir / "VELKA_RESULT.ini", "[COMMON]\r\n");
+    EXPECT_EQ(umask(old), c.umask) << "the umask stays the host's";
+    ASSERT_EQ(written, IniStatus::kOk);
+    ASSERT_EQ(replaced, IniStatus::kOk);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want);
+    ASSERT_EQ(stat((dir / "VELKA_RESULT.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(IniRead(path, "COMMON", "TLS_PORT", ""), "32421");
+  }
+}
+
 // A write that dies half-way (here: the file-size limit hit while writing the new content) leaves
 // the old file whole and no temporary file behind.
 TEST(IniWrite, InterruptedWriteLeavesTheOldFileWhole) {

@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 namespace mi = platform::msg_internal;
 
 const std::string kRuntimeDir = msg_test::UseFreshRuntimeDir();
+// The usual umask, so the modes below are the layer's doing rather than the environment's.
+[[maybe_unused]] const mode_t kUmaskBefore = umask(022);
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return platform::DefWindowProc(hwnd, msg, wparam, lparam);
@@ -102,6 +104,12 @@ TEST(MsgRuntimeFolder, FilesFollowTheWindows) {
   int copy = mi::HandleCopy(hwnd);
   EXPECT_TRUE(fs::exists(mi::LockPath(kRuntimeDir, getpid(), copy)));
   EXPECT_TRUE(fs::is_socket(mi::SocketPath(kRuntimeDir, getpid(), copy)));
+  // Our user's alone, whatever the umask (022 here).
+  for (const std::string& path : {entry, mi::LockPath(kRuntimeDir, getpid(), copy),
+                                  mi::SocketPath(kRuntimeDir, getpid(), copy)}) {
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+  }
 
   owner.RunOnThread([&] { platform::DestroyWindow(hwnd); });
   EXPECT_FALSE(fs::exists(entry));

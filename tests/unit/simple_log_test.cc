@@ -2,6 +2,7 @@
 #include "common/log/simple_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -85,6 +86,47 @@ TEST(SimpleLog, SecondRunOfTheDayAppends) {
   EXPECT_EQ(lines[1], "[09:59:59.998][INFO ] run 0");
   EXPECT_EQ(lines[3], "[09:59:59.998][DEBUG] ==========CSimpleLog START !!===========");
   EXPECT_EQ(lines[4], "[09:59:59.998][INFO ] run 1");
+}
+
+// Logs hold masked card numbers and shop keys: the dated folder is 0700 and the file 0600 whatever
+// the umask, also when a run of an older version left today's file readable by all.
+TEST(SimpleLog, FolderAndFileAreOursAlone) {
+  g_day = 14;
+  g_hour = 9;
+  for (mode_t mask : {022, 000, 0277}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    TempDir dir;
+    const mode_t old = umask(mask);
+    {
+      CSimpleLog log;
+      log.set_clock_for_test(TestClock);
+      log.StartLog(dir.path().c_str(), "POS_DLL_20");
+      log.WriteLog(LOG_INFO, "masked card 1234-****");
+    }
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "20251214").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    const std::string file = dir / "20251214/POS_DLL_20251214.log";
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadFile(file).find("masked card"), std::string::npos);
+  }
+
+  TempDir dir;
+  std::filesystem::create_directory(dir / "20251214");
+  velka_test::WriteFile(dir / "20251214/VelkaPOS_20251214.log", "earlier run\r\n");
+  chmod((dir / "20251214/VelkaPOS_20251214.log").c_str(), 0644);
+  {
+    CSimpleLog log;
+    log.set_clock_for_test(TestClock);
+    log.StartLog(dir.path().c_str(), "VelkaPOS_20");
+    log.WriteLog(LOG_INFO, "this run");
+  }
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "20251214/VelkaPOS_20251214.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadLines(dir / "20251214/VelkaPOS_20251214.log").front(), "earlier run");
 }
 
 // Several threads write across midnight: the first line of the new day opens the new day's folder

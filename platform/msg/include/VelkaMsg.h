@@ -4,10 +4,11 @@
 
    A window is a 64-bit handle with a class and a window procedure; it is unique across processes
    and prints with %llX. Every process of one user that owns windows announces them in the
-   runtime folder ($XDG_RUNTIME_DIR/velka, else /tmp/velka-<uid>), so the bridge (which keeps its
-   own copy of this layer inside VelkaNfc.dll) reaches the host's window as any other program
-   would. Only processes of the same user can reach a window; WM_COPYDATA (sent) and WM_CLOSE
-   cross processes, nothing else does.
+   runtime folder ($XDG_RUNTIME_DIR/velka, else /tmp/velka-<uid>). The bridge keeps its own copy of
+   this layer inside VelkaNfc.dll; the two copies in your process reach each other's windows by
+   handle even without a runtime folder, so the bridge's events reach your window in any case.
+   Only processes of the same user can reach a window; WM_COPYDATA (sent) and WM_CLOSE cross
+   processes, nothing else does.
 
    Threading contract:
    - A window belongs to the thread that created it; its procedure only ever runs on that thread,
