@@ -118,8 +118,9 @@ TEST(ShopFileModes, TheLibrarysInstallerWritesPrivateFilesAndRunnablePrograms) {
   // The agent package on the download server.
   velka_test::TempDir work, files;
   fs::copy_file(VELKA_OUT_DIR "/Velka.exe", files / "Velka.exe");
-  velka_test::WriteFile(files / "VelkaUpdate.exe", "updater");
-  velka_test::WriteFile(files / "VelkaNfcLib.dll", "library");
+  // Programs of this machine with version records: the installer takes nothing else.
+  fs::copy_file(VELKA_OUT_DIR "/agent_v2/Velka.exe", files / "VelkaUpdate.exe");
+  fs::copy_file(VELKA_OUT_DIR "/VelkaNfc.dll", files / "VelkaNfcLib.dll");
   fs::copy_file(sim::testing::CertFolder() + "/VelkaNfc-rootca.crt", files / "VelkaNfc-rootca.crt");
   velka_test::WriteFile(files / "EXE_FILE_LIST.ini",
                         "[COMMON]\r\nPROCESS_COUNT=4\r\n[VELKA_PROCESS]\r\n"
