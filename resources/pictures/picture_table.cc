@@ -128,7 +128,8 @@ void Backgrounds(std::vector<PictureDef>* t) {
                           Text(50, 224, 200, 22, "남은 금액", 16, kInkSoft, true),
                           Text(380, 250, 30, 25, "원", 19, kInk),
                           Line(50, 284, 350),
-                          Text(50, 340, 140, 25, "회차", 19, kInk, true),
+                          // The turn number is drawn from x 200: its label ends just before.
+                          Text(50, 340, 142, 25, "회차", 19, kInk, true, Align::kRight),
                           Text(50, 366, 200, 20, "결제할 금액", 15, kInkSoft, true),
                           Box(40, 388, 330, 58, 12, kDarkBox),
                           Text(50, 478, 80, 24, "빠른 입력", 15, kInkSoft)};
