@@ -234,6 +234,7 @@ void Buttons(std::vector<PictureDef>* t) {
   Pair(t, 163, 164, 285, 76, Style::kDanger, kCard, "취소", 26);
   Pair(t, 165, 162, 285, 76, Style::kOutlineDanger, kCard, "직전거래 취소", 24);
   Pair(t, 156, 157, 93, 33, Style::kGhost, kCard, "매출확인 >", 13);
+  Pair(t, 336, 337, 118, 33, Style::kGhost, kCard, "영수증 재출력 >", 13);
   Pair(t, 158, 155, 132, 34, Style::kNeutral, kPage, "도움말", 15);
   Pair(t, 330, 331, 132, 34, Style::kNeutral, kPage, "장애신고", 15);
   Pair(t, 332, 333, 132, 34, Style::kNeutral, kPage, "고객센터", 15);
