@@ -284,3 +284,23 @@ TEST(Pictures, PressedOverAndDisabledFacesDifferVisiblyFromTheNormalOne) {
         << "faces " << pair.normal << " and " << pair.other;
   }
 }
+
+// The split keypad draws the turn number from x 200 on row 340..365 of picture 199 (AmountDialog);
+// the picture's label 회차 ends just before it, so label and number read as one ("회차 3").
+TEST(Pictures, TheSplitKeypadsTurnLabelStandsRightBeforeTheTurnNumber) {
+  const ui::Picture p = ui::Picture::Load(199);
+  ASSERT_FALSE(p.empty());
+  int left = -1, right = -1;
+  for (int y = 340; y < 365; ++y) {
+    for (int x = 40; x < 200; ++x) {
+      const unsigned c = Pixel(p, x, y);
+      const int darkest = std::min({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF});
+      if (darkest > 0x80) continue;  // the page, not ink
+      if (left < 0 || x < left) left = x;
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, 0) << "no label on the turn's row";
+  EXPECT_GE(right, 200 - 16) << "the label ends far before the number";
+  EXPECT_GT(left, 100) << "the label starts at the card's left edge, far from the number";
+}
