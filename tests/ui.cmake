@@ -1,5 +1,6 @@
 # Window base, skinned controls, popups and pictures. The gui-labelled programs start their own
-# Xvfb server (tests/gui/gui_environment.cc); the others need no display.
+# Xvfb server (tests/gui/gui_environment.cc); the others need no display. ui_popup_placement_test
+# also runs openbox on its server for a while (tests/gui/window_manager.h).
 set(VELKA_UI_GUI ${VELKA_ROOT}/tests/gui)
 pkg_check_modules(VELKA_UI_X11 REQUIRED IMPORTED_TARGET x11)
 set(VELKA_UI_HARNESS ${VELKA_UI_GUI}/gui_harness.cc ${VELKA_UI_GUI}/gui_environment.cc)

@@ -314,9 +314,12 @@ void ObjDialog::MoveWindow(int x, int y) {
 void ObjDialog::CenterWindow() {
   center_ = true;
   if (!window_) return;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (owner_ && owner_->GetWindowRect(&x, &y, &w, &h)) {
-    CentreOn(x, y, w, h);
+  if (owner_ && owner_->window_ && gtk_widget_get_realized(owner_->window_)) {
+    // Where the owner stands on the screen as the X server has it (its frame, when a window
+    // manager framed it), not where it last asked to be.
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(owner_->window_), &frame);
+    CentreOn(frame.x, frame.y, frame.width, frame.height);
     return;
   }
   GdkDisplay* display = gtk_widget_get_display(window_);

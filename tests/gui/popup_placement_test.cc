@@ -192,8 +192,29 @@ void CheckEveryPopup(const std::string& wm) {
     owner.y = place.y;
     ASSERT_TRUE(owner.Create());
     ASSERT_TRUE(guitest::WaitShown(owner));
-    // A window manager keeps a window that asks for a place off the screen inside it: the owner
-    // is where it is, and the popup is judged against that.
+    // The popups open over an owner that stands still, as a clerk's console does, and are
+    // judged against where it stands. A window manager places a new ordinary window by its own
+    // rule (openbox may put it in a corner) and follows a move the window asks for once it is
+    // shown: the owner asks again, and has settled once it stands there, or (near the edge, where
+    // it may be kept inside) has not moved for half a second.
+    owner.MoveWindow(place.x, place.y);
+    if (!PumpUntil(
+            [&] {
+              const Rect now = ScreenRect(owner);
+              return now.x == place.x && now.y == place.y;
+            },
+            3000)) {
+      Rect last = ScreenRect(owner);
+      ASSERT_TRUE(PumpUntil(
+          [&] {
+            guitest::PumpFor(500);
+            const Rect now = ScreenRect(owner);
+            const bool still = now.x == last.x && now.y == last.y;
+            last = now;
+            return still;
+          },
+          10000));
+    }
     for (const PopupCase& c : Cases()) {
       SCOPED_TRACE(c.name + " (" + wm + (place.near_edge ? ", owner near the edge)" : ")"));
       const Seen seen = c.open(owner);

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -151,6 +152,12 @@ class WindowManagerProcess {
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // Its chatter is no part of the test's output.
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
       setenv("XDG_CONFIG_HOME", dir, 1);
       setenv("HOME", dir, 1);
       execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
