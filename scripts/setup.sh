@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   libssl-dev openssl libjsoncpp-dev libglib2.0-dev libgtk-3-dev fonts-nanum libcanberra-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox
   dpkg-dev file python3
 )
 (($#)) && packages=("$@")

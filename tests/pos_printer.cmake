@@ -1,7 +1,8 @@
 # Receipts on the serial printer: the line kinds, the builder, the port-setting texts and the
-# simulated printer's decoder and picture without a device; the port and the console's receipt step against a pseudo-terminal printer; real console
-# runs whose receipts are compared with golden files (tests/pos/golden). Sources in
-# tests/pos/printer_*.cc.
+# simulated printer's decoder and picture without a device; the port, the console's receipt step,
+# the kept receipt and its reprint against a pseudo-terminal printer; real console runs whose
+# receipts (and the reprint after a jammed printer) are compared with golden files
+# (tests/pos/golden). Sources in tests/pos/printer_*.cc.
 set(VELKA_PRINTER_TESTS ${VELKA_ROOT}/tests/pos)
 pkg_check_modules(VELKA_PRINTER_X11 REQUIRED IMPORTED_TARGET x11)
 # GTK and fontconfig keep caches for the life of the process; those are not leaks of ours.

@@ -1,5 +1,6 @@
 # Window base, skinned controls, popups and pictures. The gui-labelled programs start their own
-# Xvfb server (tests/gui/gui_environment.cc); the others need no display.
+# Xvfb server (tests/gui/gui_environment.cc); the others need no display. ui_popup_placement_test
+# also runs openbox on its server for a while (tests/gui/window_manager.h).
 set(VELKA_UI_GUI ${VELKA_ROOT}/tests/gui)
 pkg_check_modules(VELKA_UI_X11 REQUIRED IMPORTED_TARGET x11)
 set(VELKA_UI_HARNESS ${VELKA_UI_GUI}/gui_harness.cc ${VELKA_UI_GUI}/gui_environment.cc)
@@ -12,7 +13,7 @@ velka_test(ui_picture_test SOURCES ${VELKA_UI_GUI}/picture_table_test.cc
 velka_test(ui_headless_test SOURCES ${VELKA_UI_GUI}/headless_test.cc LIBS velka_ui)
 set_tests_properties(ui_headless_test PROPERTIES ENVIRONMENT "DISPLAY=;${VELKA_UI_TEST_ENV}")
 
-foreach(t obj_dialog skin_controls popups)
+foreach(t obj_dialog skin_controls popups popup_placement)
   velka_test(ui_${t}_test SOURCES ${VELKA_UI_GUI}/${t}_test.cc ${VELKA_UI_HARNESS}
              LIBS velka_ui velka_picture_samples PkgConfig::VELKA_UI_X11 LABELS gui)
   set_tests_properties(ui_${t}_test PROPERTIES ENVIRONMENT "${VELKA_UI_TEST_ENV}")

@@ -102,6 +102,7 @@ bool ObjDialog::MakeWindow(ObjDialog* owner) {
   }
   open_ = true;
   ended_ = false;
+  has_owner_ = owner != nullptr;
   if (!invisible_) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
@@ -109,7 +110,12 @@ bool ObjDialog::MakeWindow(ObjDialog* owner) {
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_title(GTK_WINDOW(window_), ui::ToGtk(title_).c_str());
     if (owner && owner->window_) {
+      // The owner's popup: a window manager keeps it above its owner and never lets it slip
+      // behind another window; without one, RaiseOwned keeps it there.
       gtk_window_set_transient_for(GTK_WINDOW(window_), GTK_WINDOW(owner->window_));
+      gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+      owner_ = owner;
+      owner->owned_.push_back(this);
     }
     fixed_ = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(window_), fixed_);
@@ -126,12 +132,35 @@ bool ObjDialog::MakeWindow(ObjDialog* owner) {
   }
   OnInitDialog();
   if (window_ && open_ && !ended_) {
+    PlaceBeforeShow();
     gtk_widget_show_all(window_);
     // Controls hidden before the window appeared stay hidden.
     for (SkinControl* c : controls_) c->ShowWindow(c->IsWindowVisible());
-    if (center_) CenterWindow();
+    // A size only known now (no SetWindowSize) centres once the window has it.
+    if (center_ && size_w_ <= 0) CenterWindow();
+    // Above the owner even when the owner was raised while this window was being made.
+    if (owner_) gdk_window_raise(gtk_widget_get_window(window_));
   }
   return true;
+}
+
+void ObjDialog::PlaceBeforeShow() {
+  // MoveWindow (not followed by CenterWindow) is a place of the dialog's own choosing.
+  const bool placed = pos_x_ >= 0 && !center_;
+  if (placed) {
+    gtk_window_move(GTK_WINDOW(window_), pos_x_, pos_y_);
+  } else if (has_owner_ || center_) {
+    // An owner without a window of its own (a program's hidden main dialog) has the screen.
+    CenterWindow();
+  }
+}
+
+void ObjDialog::RaiseOwned() {
+  for (ObjDialog* popup : owned_) {
+    if (!popup->window_ || !gtk_widget_get_visible(popup->window_)) continue;
+    gdk_window_raise(gtk_widget_get_window(popup->window_));
+    popup->RaiseOwned();
+  }
 }
 
 void ObjDialog::TearDown() {
@@ -142,6 +171,13 @@ void ObjDialog::TearDown() {
 
 void ObjDialog::ReleaseWindow(bool notify) {
   if (!open_) return;
+  if (owner_) {
+    auto& siblings = owner_->owned_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    owner_ = nullptr;
+  }
+  for (ObjDialog* popup : owned_) popup->owner_ = nullptr;
+  owned_.clear();
   for (SkinControl* c : controls_) c->Detach();
   controls_.clear();
   if (window_) {
@@ -278,16 +314,37 @@ void ObjDialog::MoveWindow(int x, int y) {
 void ObjDialog::CenterWindow() {
   center_ = true;
   if (!window_) return;
+  if (owner_ && owner_->window_ && gtk_widget_get_realized(owner_->window_)) {
+    // Where the owner stands on the screen as the X server has it (its frame, when a window
+    // manager framed it), not where it last asked to be.
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(owner_->window_), &frame);
+    CentreOn(frame.x, frame.y, frame.width, frame.height);
+    return;
+  }
   GdkDisplay* display = gtk_widget_get_display(window_);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
+  CentreOn(area.x, area.y, area.width, area.height);
+}
+
+void ObjDialog::CentreOn(int x, int y, int width, int height) {
   int w = size_w_, h = size_h_;
   if (w <= 0) gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
-  pos_x_ = area.x + std::max(0, (area.width - w) / 2);
-  pos_y_ = area.y + std::max(0, (area.height - h) / 2);
+  pos_x_ = x + (width - w) / 2;
+  pos_y_ = y + (height - h) / 2;
+  // Never off the screen: an owner near an edge gets its popup as close to centred as fits.
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x + width / 2, y + height / 2);
+  if (monitor) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    pos_x_ = std::max(area.x, std::min(pos_x_, area.x + area.width - w));
+    pos_y_ = std::max(area.y, std::min(pos_y_, area.y + area.height - h));
+  }
   gtk_window_move(GTK_WINDOW(window_), pos_x_, pos_y_);
 }
 
@@ -314,6 +371,7 @@ void ObjDialog::SetTopMost(bool topmost) {
 
 void ObjDialog::BringToTop() {
   if (window_ && gtk_widget_get_visible(window_)) gtk_window_present(GTK_WINDOW(window_));
+  RaiseOwned();
 }
 
 void ObjDialog::SetWindowText(const std::string& cp949_title) {

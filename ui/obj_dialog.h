@@ -10,6 +10,14 @@
 // run but no GTK window. A window manager's close request (Alt+F4, a title bar's button) reaches
 // the window as WM_CLOSE, so the window's own rule decides, as for a WM_CLOSE from anywhere else.
 //
+// A window opened with an owner that has a window is its popup: it opens centred on the owner
+// (CenterWindow, and no position at all, mean that; MoveWindow places it elsewhere), kept inside
+// the screen, transient for the owner and kept above, and it stays above its owner whether or not
+// a window manager runs (raising the owner raises its popups above it again). A window without an
+// owner opens where MoveWindow puts it, or centred on the screen after CenterWindow; one whose
+// owner has no window (a program's hidden main dialog) is centred on the screen unless MoveWindow
+// placed it.
+//
 // A class that overrides OnDestroy (or handles WM_DESTROY) calls DestroyWindow in its own
 // destructor when its window may still be open: by the time the base destructor runs the derived
 // part is gone, so the base takes a window still open down without calling into the object.
@@ -75,12 +83,12 @@ class ObjDialog {
 
   void SetWindowSize(int width, int height);  // without moving
   void MoveWindow(int x, int y);              // without sizing
-  void CenterWindow();                        // on the screen
+  void CenterWindow();                        // on the owner's window, else on the screen
   bool GetWindowRect(int* x, int* y, int* width, int* height) const;
   void ShowWindow(bool show);
   void SetTopMost(bool topmost);
   bool IsTopMost() const { return topmost_; }
-  void BringToTop();  // WM_OBJDLG_TOP
+  void BringToTop();  // WM_OBJDLG_TOP; the window's open popups are raised above it again
   void SetWindowText(const std::string& cp949_title);
 
   // Places a control (usually a member) on the window; see SkinControl::Attach.
@@ -100,6 +108,8 @@ class ObjDialog {
   std::weak_ptr<ObjDialog*> alive_token() const { return alive_; }
   // The GtkFixed the controls sit on (null when not open).
   GtkWidget* container() const { return fixed_; }
+  // The dialog whose window this one's is a popup of (null when it has none or is not open).
+  ObjDialog* owner() const { return owner_; }
 
   // Drag by the body.
   bool m_bDragEnabled = false;
@@ -128,6 +138,11 @@ class ObjDialog {
   friend class ObjDialogView;
 
   bool MakeWindow(ObjDialog* owner);
+  // Places the window before it is shown: centred on the owner's window, or as asked.
+  void PlaceBeforeShow();
+  // Where the window goes when centred on `area` (kept inside the monitor's work area).
+  void CentreOn(int x, int y, int width, int height);
+  void RaiseOwned();
   // OnDestroy, then ReleaseWindow(true).
   void TearDown();
   // Takes the window, its controls' places and its handle down; `notify`: WM_DESTROY reaches
@@ -153,6 +168,10 @@ class ObjDialog {
   int size_w_ = 0, size_h_ = 0;
   int pos_x_ = -1, pos_y_ = -1;
   bool center_ = false;
+  // The owner while this window is its popup, and the owner's open popups.
+  ObjDialog* owner_ = nullptr;
+  bool has_owner_ = false;  // opened with an owner, with a window or without
+  std::vector<ObjDialog*> owned_;
   // Lets posted work find out that this dialog has gone.
   std::shared_ptr<ObjDialog*> alive_;
 };

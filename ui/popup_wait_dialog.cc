@@ -30,16 +30,30 @@ void CPopupWaitDialog::Line(CFontStatic* text, int id, int y, const std::string&
   text->SetWindowText(value);
 }
 
+namespace {
+
+// The text block stands in the middle of the box the message popup gives its text (35,64
+// 450x154, PopupDialog), between the title rule and the bottom button: three lines of the
+// count-down, or two lines, a gap and the code of the failure notice.
+constexpr int kLineHeight = 30;
+constexpr int kBoxTop = 64, kBoxHeight = 154;
+constexpr int kCodeGap = 20;
+constexpr int kCountDownTop = kBoxTop + (kBoxHeight - 3 * kLineHeight) / 2;
+constexpr int kFailureTop = kBoxTop + (kBoxHeight - 3 * kLineHeight - kCodeGap) / 2;
+
+}  // namespace
+
 bool CPopupWaitDialog::OnInitDialog() {
   ObjDialog::OnInitDialog();
   g_Log.WriteLog(LOG_DEBUG, "%s", ui::Cp949("CPopupWaitDialog 여기 들어오기는 할까?").c_str());
   SetWindowSize(520, 384);
-  CenterWindow();
+  CenterWindow();  // on the owner's window
   SetBackground(212);
-  Line(&m_stLine1, IDC_LINE1, 64, m_strTexts[0]);
-  Line(&m_stLine2, IDC_LINE2, 94, m_strTexts[1]);
+  const int top = m_nMode == kCountDown ? kCountDownTop : kFailureTop;
+  Line(&m_stLine1, IDC_LINE1, top, m_strTexts[0]);
+  Line(&m_stLine2, IDC_LINE2, top + kLineHeight, m_strTexts[1]);
   if (m_nMode == kCountDown) {
-    Line(&m_stLine3, IDC_LINE3, 124, m_strTexts[2]);
+    Line(&m_stLine3, IDC_LINE3, top + 2 * kLineHeight, m_strTexts[2]);
     m_stCount.ConfigureTextFont("Verdana", 20, RGB(0x23, 0x23, 0x23),
                                 CFontStatic::kBold | CFontStatic::kCenter);
     m_stCount.SetWeight(700);
@@ -51,7 +65,8 @@ bool CPopupWaitDialog::OnInitDialog() {
     m_btnOk.ShowWindow(false);
     AddControl(&m_btnOk, IDC_BUTTON, 120, 281, 280, 54);
   } else {
-    Line(&m_stLine3, IDC_LINE3, 250, m_strTexts[2]);
+    // The code belongs to the message above it, not to the button below.
+    Line(&m_stLine3, IDC_LINE3, top + 2 * kLineHeight + kCodeGap, m_strTexts[2]);
     m_stCount.ShowWindow(false);
     AddControl(&m_stCount, IDC_COUNT, 120, 281, 280, 54);
     m_btnOk.ShowWindow(true);

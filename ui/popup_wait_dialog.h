@@ -1,6 +1,7 @@
-// CPopupWaitDialog (520x384, picture 212, centred): in count-down mode (the default) three lines
-// and "[NN 초 후에 닫힙니다.]" that WM_WAIT_COUNTDOWN updates (the owner counts); in failure mode
-// two lines, the code line lower down and a button that sets the result flag and ends with IDOK.
+// CPopupWaitDialog (520x384, picture 212, centred on its owner): in count-down mode (the default)
+// three lines and "[NN 초 후에 닫힙니다.]" that WM_WAIT_COUNTDOWN updates (the owner counts); in
+// failure mode two lines, the code line below them and a button that sets the result flag and
+// ends with IDOK. The lines stand in the middle of the text area, as the message popup's text.
 // The console shows the count-down modeless and the failure notice modally.
 //
 // Thread safety: REQUIRES the user-interface thread; other threads send WM_WAIT_COUNTDOWN through

@@ -124,6 +124,7 @@ void StartDialog::InitConsole() {
   AddControl(&m_btnLogsend, IDC_LOGSEND, 30, 552, 132, 34);
   AddControl(&m_btnContact, IDC_CONTACT, 168, 552, 132, 34);
   AddControl(&m_btnClose, IDC_CLOSE, 720, 30, 60, 60);
+  m_reprint.Place(this);
   // Only their pictures show.
   m_btnHelp.SetWindowText("");
   m_btnLogsend.SetWindowText("");
@@ -200,6 +201,9 @@ void StartDialog::OnCommand(int id) {
       return;
     case IDC_CONTACT:
       OnContactCard();
+      return;
+    case ReceiptReprintButton::IDC_REPRINT:
+      if (!m_bBusy) m_reprint.OnPress([this](const std::string& text) { ShowMessage(text); });
       return;
     default:
       ObjDialog::OnCommand(id);

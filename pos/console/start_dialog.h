@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "pos/console/receipt_reprint.h"
 #include "pos/console/trade_run.h"
 #include "ui/bitmap_ex.h"
 #include "ui/font_static.h"
@@ -125,6 +126,7 @@ class StartDialog : public ObjDialog {
   CxSkinButton m_btnPay, m_btnSplit, m_btnCancel, m_btnLastCancel, m_btnSales, m_btnHelp,
       m_btnLogsend, m_btnContact, m_btnClose, m_btnAutoMode;
   CFontStatic m_stShopName, m_stShopKey;
+  ReceiptReprintButton m_reprint;
   CBitmapEx m_bmpBizLeft, m_bmpBizRight;
 
   // Child windows.

@@ -313,7 +313,7 @@ void StartDialog::OnVelkaResponse() {
   } else {
     m_result = ReadResultRecord(&TradeRun::Get, true);
     SaveResult();
-    PrintReceipt(m_result);
+    if (auto n = ReceiptNotice(PrintReceipt(m_result), false); !n.empty()) ShowMessage(n);
     PlayResultSound(m_strProgramFolder, TheConfig().m_strAutoModeYN, true);
     g_Log.WriteLog(LOG_TRACE, POS_TEXT("결제금액 : [%s] 승인완료\r\n").c_str(),
                    Held().amount.c_str());
@@ -355,7 +355,7 @@ void StartDialog::OnCancelResult() {
   // missing record only skips the mark.
   MarkRecordCancelled(m_strProgramFolder, Held().cancel_date.substr(0, 8), Held().cancel_no);
   ClearLastTradeIfCancelled(m_strProgramFolder, Held().cancel_date, Held().cancel_no);
-  PrintReceipt(m_result);
+  if (auto n = ReceiptNotice(PrintReceipt(m_result), false); !n.empty()) ShowMessage(n);
   g_Log.WriteLog(LOG_TRACE, POS_TEXT("취소금액 : [%s] 취소완료\r\n").c_str(),
                  Held().amount.c_str());
   PlayResultSound(m_strProgramFolder, TheConfig().m_strAutoModeYN, true);

@@ -56,7 +56,7 @@ bool InterruptedTradeDialog::OnInitDialog() {
   m_stText.SetWindowText(m_strText);
   LogShown(m_strText);
   m_btnOk.ApplySkinPictures(214, 213, 214, 214);
-  m_btnNetworkCancel.ApplySkinPictures(336, 337, 336, 336);
+  m_btnNetworkCancel.ApplySkinPictures(338, 339, 338, 338);
   LayOut();
   BringToTop();
   return true;

@@ -59,6 +59,7 @@ bool PopupDownloadDialog::OnInitDialog() {
   AddControl(&m_stStatus, IDC_STATUS, 12, 12, kWidth - 24, 72);
   m_stStatus.ConfigureTextFont("Verdana", 30, RGB(65, 105, 225), CFontStatic::kCenter);
   m_stStatus.m_bBackColour = true;
+  m_stStatus.SetVerticalCentre(true);  // the status stands in the middle of its box
   m_pProgress = gtk_progress_bar_new();
   gtk_widget_set_size_request(m_pProgress, kWidth - 24, 18);
   gtk_fixed_put(GTK_FIXED(container()), m_pProgress, 12, 96);

@@ -128,7 +128,8 @@ void Backgrounds(std::vector<PictureDef>* t) {
                           Text(50, 224, 200, 22, "남은 금액", 16, kInkSoft, true),
                           Text(380, 250, 30, 25, "원", 19, kInk),
                           Line(50, 284, 350),
-                          Text(50, 340, 140, 25, "회차", 19, kInk, true),
+                          // The turn number is drawn from x 200: its label ends just before.
+                          Text(50, 340, 142, 25, "회차", 19, kInk, true, Align::kRight),
                           Text(50, 366, 200, 20, "결제할 금액", 15, kInkSoft, true),
                           Box(40, 388, 330, 58, 12, kDarkBox),
                           Text(50, 478, 80, 24, "빠른 입력", 15, kInkSoft)};
@@ -233,6 +234,7 @@ void Buttons(std::vector<PictureDef>* t) {
   Pair(t, 163, 164, 285, 76, Style::kDanger, kCard, "취소", 26);
   Pair(t, 165, 162, 285, 76, Style::kOutlineDanger, kCard, "직전거래 취소", 24);
   Pair(t, 156, 157, 93, 33, Style::kGhost, kCard, "매출확인 >", 13);
+  Pair(t, 336, 337, 118, 33, Style::kGhost, kCard, "영수증 재출력 >", 13);
   Pair(t, 158, 155, 132, 34, Style::kNeutral, kPage, "도움말", 15);
   Pair(t, 330, 331, 132, 34, Style::kNeutral, kPage, "장애신고", 15);
   Pair(t, 332, 333, 132, 34, Style::kNeutral, kPage, "고객센터", 15);
@@ -263,7 +265,7 @@ void Buttons(std::vector<PictureDef>* t) {
   Pair(t, 214, 213, 280, 54, Style::kPrimary, kCard, "확인", 21);
   Pair(t, 208, 207, 150, 54, Style::kNeutral, kCard, "아니오", 19);
   Pair(t, 206, 205, 150, 54, Style::kDanger, kCard, "분할결제 중단", 17);
-  Pair(t, 336, 337, 150, 54, Style::kDanger, kCard, "망취소", 19);  // interrupted payment
+  Pair(t, 338, 339, 150, 54, Style::kDanger, kCard, "망취소", 19);  // interrupted payment
 
   // Sales summary.
   Pair(t, 250, 249, 134, 40, Style::kOutline, kPage, "상세 내역 확인", 14);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -168,14 +169,31 @@ bool FocusDialog(const ObjDialog& dialog) {
   return PumpUntil([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(w)) == TRUE; }, 5000);
 }
 
+namespace {
+
+// The child of the root that holds `w`: the window itself, or the frame a window manager put it in.
+Window TopOf(Display* dpy, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+}  // namespace
+
 bool IsAbove(GtkWidget* a, GtkWidget* b) {
   // Children of the root come bottom first.
   Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  if (!gtk_widget_get_window(a) || !gtk_widget_get_window(b)) return false;
+  const Window xa = TopOf(dpy, gdk_x11_window_get_xid(gtk_widget_get_window(a)));
+  const Window xb = TopOf(dpy, gdk_x11_window_get_xid(gtk_widget_get_window(b)));
   Window root, parent, *children = nullptr;
   unsigned n = 0;
   XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
-  const Window xa = gdk_x11_window_get_xid(gtk_widget_get_window(a));
-  const Window xb = gdk_x11_window_get_xid(gtk_widget_get_window(b));
   int ia = -1, ib = -1;
   for (unsigned i = 0; i < n; ++i) {
     if (children[i] == xa) ia = static_cast<int>(i);
@@ -191,6 +209,31 @@ GdkPixbuf* Snapshot(const ObjDialog& dialog) {
   PumpFor(60);
   GdkWindow* gw = gtk_widget_get_window(w);
   return gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+}
+
+bool SaveScreenArea(int x, int y, int width, int height, const std::string& png_path) {
+  PumpFor(60);
+  GdkWindow* root = gdk_get_default_root_window();
+  const int rw = gdk_window_get_width(root), rh = gdk_window_get_height(root);
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(rw, x + width), y1 = std::min(rh, y + height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, x0, y0, x1 - x0, y1 - y0);
+  if (!shot) return false;
+  const bool ok = gdk_pixbuf_save(shot, png_path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return ok;
+}
+
+bool SaveOver(const ObjDialog& popup, const ObjDialog& owner, const std::string& png_path) {
+  int px, py, pw, ph, ox, oy, ow, oh;
+  if (!popup.GetWindowRect(&px, &py, &pw, &ph) || !owner.GetWindowRect(&ox, &oy, &ow, &oh))
+    return false;
+  constexpr int kMargin = 16;
+  const int x = std::min(px, ox) - kMargin, y = std::min(py, oy) - kMargin;
+  const int right = std::max(px + pw, ox + ow) + kMargin;
+  const int bottom = std::max(py + ph, oy + oh) + kMargin;
+  return SaveScreenArea(x, y, right - x, bottom - y, png_path);
 }
 
 unsigned PixelAt(GdkPixbuf* pb, int x, int y) {

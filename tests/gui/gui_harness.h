@@ -44,11 +44,18 @@ bool FocusDialog(const ObjDialog& dialog);
 // Waits until the dialog's window is on screen and drawn.
 bool WaitShown(const ObjDialog& dialog);
 
-// X stacking order: true when window a is above window b.
+// X stacking order: true when window a is above window b (their frames, when a window manager
+// put them in frames).
 bool IsAbove(GtkWidget* a, GtkWidget* b);
 
 // The window's pixels as the X server has them (a new pixbuf; unref it).
 GdkPixbuf* Snapshot(const ObjDialog& dialog);
+// The screen's pixels in the rectangle as a PNG file (what a person sees there: every window
+// over it); false when the file could not be written.
+bool SaveScreenArea(int x, int y, int width, int height, const std::string& png_path);
+// The screen around `popup` and `owner` (the smallest rectangle holding both, with a margin) as a
+// PNG file: the popup as it stands over its owner.
+bool SaveOver(const ObjDialog& popup, const ObjDialog& owner, const std::string& png_path);
 // 0xRRGGBB of one pixel.
 unsigned PixelAt(GdkPixbuf* pixbuf, int x, int y);
 

@@ -29,7 +29,7 @@ const Expected kExpected[] = {
     {163, 285, 76}, {164, 285, 76}, {165, 285, 76}, {162, 285, 76}, {156, 93, 33},
     {157, 93, 33}, {158, 132, 34}, {155, 132, 34}, {330, 132, 34}, {331, 132, 34},
     {332, 132, 34}, {333, 132, 34}, {166, 60, 60}, {252, 118, 40}, {253, 118, 40},
-    {159, 64, 37},
+    {159, 64, 37}, {336, 118, 33}, {337, 118, 33},
     // amount keypad
     {170, 800, 600}, {199, 800, 600}, {265, 92, 70}, {266, 92, 70}, {267, 92, 70},
     {268, 92, 70}, {269, 92, 70}, {270, 92, 70}, {271, 92, 70}, {272, 92, 70},
@@ -44,7 +44,7 @@ const Expected kExpected[] = {
     // popups
     {212, 520, 384}, {214, 280, 54}, {213, 280, 54}, {244, 610, 450}, {204, 610, 450},
     {208, 150, 54}, {207, 150, 54}, {206, 150, 54}, {205, 150, 54}, {334, 312, 159},
-    {336, 150, 54}, {337, 150, 54},
+    {338, 150, 54}, {339, 150, 54},
     // sales summary
     {246, 800, 600}, {250, 134, 40}, {249, 134, 40}, {248, 240, 60}, {247, 240, 60},
     // icon window, library popup
@@ -110,7 +110,8 @@ std::vector<Placed> Placements() {
   std::vector<Placed> v = {
       // console 329
       {161, 160, 329, 70, 339}, {168, 167, 329, 70, 427}, {163, 164, 329, 445, 339},
-      {165, 162, 329, 445, 427}, {156, 157, 329, 72, 106}, {158, 155, 329, 638, 552},
+      {165, 162, 329, 445, 427}, {156, 157, 329, 72, 106}, {336, 337, 329, 171, 106},
+      {158, 155, 329, 638, 552},
       {330, 331, 329, 30, 552}, {332, 333, 329, 168, 552}, {166, 0, 329, 720, 30},
       {252, 0, 329, 620, 540}, {253, 0, 329, 620, 540},
       // amount keypad 170 / 199
@@ -283,4 +284,24 @@ TEST(Pictures, PressedOverAndDisabledFacesDifferVisiblyFromTheNormalOne) {
     EXPECT_GE(Distance(FaceBand(a), FaceBand(b)), pair.at_least)
         << "faces " << pair.normal << " and " << pair.other;
   }
+}
+
+// The split keypad draws the turn number from x 200 on row 340..365 of picture 199 (AmountDialog);
+// the picture's label 회차 ends just before it, so label and number read as one ("회차 3").
+TEST(Pictures, TheSplitKeypadsTurnLabelStandsRightBeforeTheTurnNumber) {
+  const ui::Picture p = ui::Picture::Load(199);
+  ASSERT_FALSE(p.empty());
+  int left = -1, right = -1;
+  for (int y = 340; y < 365; ++y) {
+    for (int x = 40; x < 200; ++x) {
+      const unsigned c = Pixel(p, x, y);
+      const int darkest = std::min({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF});
+      if (darkest > 0x80) continue;  // the page, not ink
+      if (left < 0 || x < left) left = x;
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, 0) << "no label on the turn's row";
+  EXPECT_GE(right, 200 - 16) << "the label ends far before the number";
+  EXPECT_GT(left, 100) << "the label starts at the card's left edge, far from the number";
 }

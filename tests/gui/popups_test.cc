@@ -258,9 +258,15 @@ TEST_F(Popups, CountDownOpensAtTenAndShowsWhatTheOwnerSends) {
   EXPECT_EQ(Text(wait, CPopupWaitDialog::IDC_COUNT), ui::Cp949("[10 초 후에 닫힙니다.]"));
   EXPECT_FALSE(wait.GetDlgItem(CPopupWaitDialog::IDC_BUTTON)->IsWindowVisible());
   int x, y, w, h;
+  // The three lines stand in the middle of the text area under the title rule (35,64 450x154,
+  // as the message popup's text), not against the rule with the middle left empty.
+  int top = 0, bottom = 0;
+  wait.GetDlgItem(CPopupWaitDialog::IDC_LINE1)->GetRect(&x, &top, &w, &h);
   wait.GetDlgItem(CPopupWaitDialog::IDC_LINE3)->GetRect(&x, &y, &w, &h);
-  EXPECT_EQ(y, 124);
-  // Centred on the 1280x1024 screen.
+  bottom = y + h;
+  EXPECT_LE(std::abs((top - 64) - (64 + 154 - bottom)), 1) << top << ".." << bottom;
+  EXPECT_GT(top - 64, 20) << "the first line sits against the title rule";
+  // Without an owner: centred on the 1280x1024 screen.
   wait.GetWindowRect(&x, &y, &w, &h);
   EXPECT_EQ(x, (1280 - 520) / 2);
   EXPECT_EQ(y, (1024 - 384) / 2);
@@ -290,13 +296,17 @@ TEST_F(Popups, FailureNoticeShowsTheCodeLowAndItsButtonSetsTheResult) {
   notice.SetTexts(ui::Cp949("VELKA 결제가 실패 되었습니다!"),
                   ui::Cp949("반드시 결제 내역을 확인하시고 다시 결제해 주세요."), "C9010");
   bool count_visible = true;
-  int code_y = 0;
+  int line2_bottom = 0, code_y = 0, code_bottom = 0, button_y = 0;
   std::string code;
   Script s;
   s.Do("read", [&] {
      count_visible = notice.GetDlgItem(CPopupWaitDialog::IDC_COUNT)->IsWindowVisible();
-     int x, w, h;
+     int x, y, w, h;
+     notice.GetDlgItem(CPopupWaitDialog::IDC_LINE2)->GetRect(&x, &y, &w, &h);
+     line2_bottom = y + h;
      notice.GetDlgItem(CPopupWaitDialog::IDC_LINE3)->GetRect(&x, &code_y, &w, &h);
+     code_bottom = code_y + h;
+     notice.GetDlgItem(CPopupWaitDialog::IDC_BUTTON)->GetRect(&x, &button_y, &w, &h);
      code = Text(notice, CPopupWaitDialog::IDC_LINE3);
    }).Do("press", [&] {
     guitest::Click(guitest::ControlCenter(*notice.GetDlgItem(CPopupWaitDialog::IDC_BUTTON)));
@@ -304,7 +314,11 @@ TEST_F(Popups, FailureNoticeShowsTheCodeLowAndItsButtonSetsTheResult) {
   EXPECT_EQ(RunModal(notice, s), IDOK);
   EXPECT_EQ(notice.result(), 1);
   EXPECT_FALSE(count_visible);
-  EXPECT_EQ(code_y, 250);
+  // The code stands below the message it belongs to, apart from it, and well clear of the
+  // button (it used to float just above the button).
+  EXPECT_GT(code_y, line2_bottom);
+  EXPECT_LT(code_y - line2_bottom, button_y - code_bottom) << code_y << " " << button_y;
+  EXPECT_GE(button_y - code_bottom, 40);
   EXPECT_EQ(code, "C9010");
 }
 

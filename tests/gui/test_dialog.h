@@ -15,6 +15,7 @@ class TestDialog : public ObjDialog {
 
   int picture = 212;
   int width = 520, height = 384;
+  // Where the window opens; x below 0 leaves the place to ObjDialog.
   int x = 40, y = 40;
   bool background_result = false;
   std::function<void(TestDialog*)> on_init;
@@ -27,7 +28,7 @@ class TestDialog : public ObjDialog {
   bool OnInitDialog() override {
     ObjDialog::OnInitDialog();
     SetWindowSize(width, height);
-    MoveWindow(x, y);
+    if (x >= 0) MoveWindow(x, y);
     background_result = SetBackground(picture);
     if (on_init) on_init(this);
     return true;

@@ -1,7 +1,9 @@
 // Receipts from real console runs (the real library, the simulated agent over TLS, real clicks on
 // a private Xvfb) on a pseudo-terminal printer: the bytes of a card approval with point and
-// coupon, a card cancel and a TMONEY approval at two paper widths against golden files, and a
-// printer that stops taking bytes, which must never hold the console or change the trade.
+// coupon, a card cancel and a TMONEY approval at two paper widths against golden files; a
+// printer that stops taking bytes, which must never hold the console or change the trade, of
+// which the clerk is told, and whose lost receipt the console's reprint prints again; and the
+// shop's registered name on a receipt whose answer named no shop.
 //
 // VELKA_UPDATE_GOLDEN=1 writes the golden files from the runs instead of comparing (read them
 // before keeping them: tests/pos/golden/README).
@@ -99,7 +101,11 @@ TEST(ReceiptPrinting, RealConsoleRunsPrintTheGoldenReceipts) {
   }
 }
 
-TEST(ReceiptPrinting, APrinterThatStopsTakingBytesNeverHoldsTheConsole) {
+// A printer that stops taking bytes never holds the console or changes the trade, and the clerk
+// is told on the console (the notice stands centred over it); the console's reprint then prints
+// the lost receipt again, byte for byte the receipt the trade made (its issue time included) and
+// the golden receipt once that time is masked.
+TEST(ReceiptPrinting, AJammedPrinterIsToldAndTheReprintPrintsTheSameReceipt) {
   for (Trade trade : {Trade::kCardApproval, Trade::kCardCancel}) {
     SCOPED_TRACE(printer_test::TradeName(trade));
     sim::PtyPrinter printer;
@@ -108,7 +114,8 @@ TEST(ReceiptPrinting, APrinterThatStopsTakingBytesNeverHoldsTheConsole) {
     ASSERT_TRUE(printer.Hold(true));
     // The approval closes the console by itself once it is done; the cancel leaves it open and
     // the run closes it with a click, which a console stuck in a write would never take.
-    const printer_test::RunResult run = printer_test::RunTrade(trade, 42, printer);
+    const printer_test::RunResult run =
+        printer_test::RunTrade(trade, 42, printer, {.printer_jams = true, .reprint_after = true});
     ASSERT_TRUE(run.ok) << run.error;
     if (trade == Trade::kCardApproval) {
       EXPECT_EQ(run.last_trade_no, "12345678") << "the approval stands and is recorded";
@@ -118,8 +125,40 @@ TEST(ReceiptPrinting, APrinterThatStopsTakingBytesNeverHoldsTheConsole) {
       EXPECT_NE(run.console_log.find(K("취소완료")), std::string::npos);
     }
     EXPECT_NE(run.console_log.find("receipt cut short"), std::string::npos) << run.console_log;
-    EXPECT_EQ(run.console_log.find("receipt printed"), std::string::npos);
+    EXPECT_EQ(run.console_log.find("receipt printed on"), std::string::npos);
+
+    // The clerk is told, over the console.
+    EXPECT_EQ(run.notice.rfind(K("영수증 출력 실패"), 0), 0u) << platform::Cp949ToUtf8(run.notice);
+    EXPECT_NE(run.notice.find(K("영수증 재출력")), std::string::npos)
+        << platform::Cp949ToUtf8(run.notice);
+    EXPECT_TRUE(run.notice_over_console) << run.notice_place;
+
+    // The reprint: the kept bytes exactly, and the golden receipt of the trade.
+    ASSERT_FALSE(run.kept.empty()) << "no receipt kept";
+    EXPECT_EQ(run.reprinted, run.kept);
+    const std::string golden = velka_test::ReadFile(GoldenPath(trade, 42));
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(printer_test::MaskIssueTime(run.reprinted), golden)
+        << "printed:\n"
+        << AsText(run.reprinted) << "golden:\n"
+        << AsText(golden);
+    EXPECT_NE(run.console_log.find("kept receipt printed again"), std::string::npos);
   }
+}
+
+// The agent's answer without MerchantName: the receipt names the shop as VELKA_SHOPINFO.ini
+// registers it (merchantName), which here is the name the golden receipt carries.
+TEST(ReceiptPrinting, TheShopsRegisteredNameStandsInForAMissingMerchantName) {
+  sim::PtyPrinter printer;
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  const printer_test::RunResult run =
+      printer_test::RunTrade(Trade::kCardApproval, 42, printer, {.without_merchant_name = true});
+  ASSERT_TRUE(run.ok) << run.error;
+  const std::string bytes = printer_test::MaskIssueTime(printer.WaitQuiet(300, 10000));
+  const std::string golden = velka_test::ReadFile(GoldenPath(Trade::kCardApproval, 42));
+  EXPECT_EQ(bytes, golden) << "printed:\n" << AsText(bytes) << "golden:\n" << AsText(golden);
+  EXPECT_NE(AsText(bytes).find("가 맹 점 명: 벨카 테스트 상점"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The receipt printer's port and the receipt step of the console, against a pseudo-terminal
 // printer: bytes arrive exactly as written on a line the port set up itself, a port that does not
 // open or names no device prints nothing, and a printer that stops taking bytes costs one write's
-// bound, never more, and is logged.
+// bound, never more, and is logged and told. Every receipt is kept (a file of the approval folder)
+// and the reprint sends those bytes again exactly; the shop's registered name stands in for a
+// MerchantName the agent did not send.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -9,7 +11,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
@@ -17,6 +22,7 @@
 #include "pos/console/receipt.h"
 #include "pos/printer/comm_ctrl.h"
 #include "pos/printer/receipt_builder.h"
+#include "pos/printer/receipt_store.h"
 #include "sim/printer/pty_printer.h"
 #include "tests/support/cp949.h"
 #include "tests/support/temp_dir.h"
@@ -152,9 +158,12 @@ class ReceiptStep : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(printer_.Open(&error)) << error;
     std::filesystem::create_directories(dir_ / "Log");
+    std::filesystem::create_directories(dir_ / "Velka_Approval");
     g_Log.StartLog((dir_ / "Log").c_str(), "VelkaPOS_20");
     pos::TheConfig().set_program_folder(dir_.path());
-    std::ofstream(dir_ / "VELKA_SHOPINFO.ini") << "[COMMON]\r\nregisternumber=1234567890\r\n";
+    std::ofstream(dir_ / "VELKA_SHOPINFO.ini")
+        << "[COMMON]\r\nregisternumber=1234567890\r\nmerchantName=" << K("벨카 등록 상점")
+        << "\r\n";
     pos::Held().amount = "12000";
     pos::Held().receipt_trade_method = "APPROVAL";
     result_.ServiceType = "CARD";
@@ -177,10 +186,11 @@ class ReceiptStep : public ::testing::Test {
 
 TEST_F(ReceiptStep, PrintsTheBuiltReceiptWhole) {
   Settings(printer_.slave_path(), "115200", "42");
-  EXPECT_EQ(pos::PrintReceipt(result_), 1);
+  EXPECT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
   const std::string got = printer_.WaitQuiet(300, 10000);
   pos::ReceiptInput in;
   in.result = result_;
+  in.result.MerchantName = K("벨카 등록 상점");  // the agent sent none: the shop's own name
   in.held_amount = "12000";
   in.register_number = "1234567890";
   in.paper = 42;
@@ -193,20 +203,28 @@ TEST_F(ReceiptStep, PrintsTheBuiltReceiptWhole) {
 }
 
 TEST_F(ReceiptStep, NothingPrintsWithoutAUsablePort) {
+  using pos::ReceiptOutcome;
   const struct {
     std::string port, baud, paper, logged;
+    ReceiptOutcome outcome;
   } cases[] = {
-      {"", "9600", "42", "approval receipt not printed: no printer configured"},
-      {printer_.slave_path(), "", "42", "no printer configured"},
-      {printer_.slave_path(), "9600", "", "no printer configured"},
-      {"../../tmp/x", "9600", "42", "PRT_PORT [../../tmp/x] names no device"},
-      {dir_ / "no_such_tty", "9600", "42", "not opened"},
+      {"", "9600", "42", "approval receipt not printed: no printer configured",
+       ReceiptOutcome::kNoPrinter},
+      {printer_.slave_path(), "", "42", "no printer configured", ReceiptOutcome::kNoPrinter},
+      {printer_.slave_path(), "9600", "", "no printer configured", ReceiptOutcome::kNoPrinter},
+      {"../../tmp/x", "9600", "42", "PRT_PORT [../../tmp/x] names no device",
+       ReceiptOutcome::kNoPrinter},
+      {dir_ / "no_such_tty", "9600", "42", "not opened", ReceiptOutcome::kNotOpened},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port + "|" + c.baud + "|" + c.paper);
     Settings(c.port, c.baud, c.paper);
-    EXPECT_EQ(pos::PrintReceipt(result_), 0);
+    EXPECT_EQ(pos::PrintReceipt(result_), c.outcome);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    // A shop without a printer is not told after each trade; a trade's receipt lost to a printer
+    // that does not open is not either (the reprint, pressed by the clerk, says so).
+    EXPECT_EQ(pos::ReceiptNotice(c.outcome, false), "");
+    EXPECT_NE(pos::ReceiptNotice(c.outcome, true), "");
   }
   EXPECT_EQ(printer_.WaitQuiet(300, 1000), "");
 }
@@ -216,15 +234,94 @@ TEST_F(ReceiptStep, AHeldPrinterCutsTheReceiptShortAndSaysSo) {
   ASSERT_TRUE(printer_.Hold(true));
   pos::Held().receipt_trade_method = "CANCEL";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(pos::PrintReceipt(result_), 0);
+  EXPECT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kCutShort);
   EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(kNoHang).count())
       << "one write's bound, not one per line";
   EXPECT_NE(Log().find("cancel receipt cut short"), std::string::npos) << Log();
+  const std::string notice = pos::ReceiptNotice(pos::ReceiptOutcome::kCutShort, false);
+  EXPECT_EQ(notice.rfind(K("영수증 출력 실패"), 0), 0u);
+  EXPECT_NE(notice.find(K("영수증 재출력")), std::string::npos);
+
+  // The printer takes bytes again: the reprint sends the whole receipt, exactly as kept.
+  ASSERT_TRUE(printer_.Hold(false));
+  printer_.WaitQuiet(200, 3000);
+  printer_.Clear();
+  EXPECT_EQ(pos::ReprintLastReceipt(), pos::ReceiptOutcome::kPrinted);
+  const std::string got = printer_.WaitQuiet(300, 10000);
+  std::vector<std::string> kept;
+  ASSERT_EQ(pos::LoadKeptReceipt(dir_ / "Velka_Approval", &kept), pos::KeptReceipt::kFound);
+  EXPECT_EQ(got, std::accumulate(kept.begin(), kept.end(), std::string()));
+  EXPECT_NE(got.find(K("-12,000")), std::string::npos) << "the cancel receipt";
+  EXPECT_EQ(pos::ReceiptNotice(pos::ReceiptOutcome::kPrinted, true), "");
+}
+
+TEST_F(ReceiptStep, TheReprintSendsTheKeptBytesAgainUnchanged) {
+  Settings(printer_.slave_path(), "115200", "42");
+  EXPECT_EQ(pos::ReprintLastReceipt(), pos::ReceiptOutcome::kNoneKept) << "nothing kept yet";
+  ASSERT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
+  const std::string first = printer_.WaitQuiet(300, 10000);
+  printer_.Clear();
+  // Later, with another trade's values held and a wider paper set: the kept receipt is the one
+  // printed, issue time and width included.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  pos::Held().amount = "99000";
+  Settings(printer_.slave_path(), "115200", "33");
+  EXPECT_EQ(pos::ReprintLastReceipt(), pos::ReceiptOutcome::kPrinted);
+  EXPECT_EQ(printer_.WaitQuiet(300, 10000), first);
+  EXPECT_NE(Log().find("kept receipt printed again"), std::string::npos);
+
+  // A damaged file is no receipt: nothing is sent.
+  printer_.Clear();
+  std::ofstream(dir_ / "Velka_Approval/LAST_RECEIPT.dat", std::ios::trunc)
+      << "VELKA RECEIPT 1\n99\nshort";
+  EXPECT_EQ(pos::ReprintLastReceipt(), pos::ReceiptOutcome::kNoneKept);
+  EXPECT_EQ(printer_.WaitQuiet(300, 1000), "");
+  EXPECT_NE(Log().find("the kept file is damaged"), std::string::npos);
+}
+
+TEST_F(ReceiptStep, TheAgentsMerchantNameWinsAndTheRegisteredNameStandsInForIt) {
+  Settings(printer_.slave_path(), "115200", "42");
+  const struct {
+    std::string sent, printed;
+  } cases[] = {
+      {K("벨카 본점"), K("가 맹 점 명: 벨카 본점\r\n")},
+      {"", K("가 맹 점 명: 벨카 등록 상점\r\n")},
+  };
+  for (const auto& c : cases) {
+    result_.MerchantName = c.sent;
+    printer_.Clear();
+    ASSERT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
+    const std::string got = printer_.WaitQuiet(300, 10000);
+    EXPECT_NE(got.find(c.printed), std::string::npos);
+  }
+}
+
+TEST(ReceiptStore, KeepsEveryByteOfEveryWriteAndRefusesWhatIsNotAWholeReceipt) {
+  const std::vector<std::string> writes = {std::string("\x1b@", 2), std::string("a\0b\n9\n", 6), "",
+                                           std::string(256, '\0')};
+  std::vector<std::string> back;
+  ASSERT_TRUE(pos::DecodeReceipt(pos::EncodeReceipt(writes), &back));
+  EXPECT_EQ(back, writes);
+  const std::string good = pos::EncodeReceipt({"abc"});
+  for (const std::string& bad :
+       {std::string(), std::string("VELKA RECEIPT 2\n3\nabc"), good.substr(0, good.size() - 1),
+        good + "7", good + "2\nx", std::string("VELKA RECEIPT 1\n"),
+        std::string("VELKA RECEIPT 1\nx\n")}) {
+    EXPECT_FALSE(pos::DecodeReceipt(bad, &back)) << bad;
+  }
+  velka_test::TempDir dir;
+  EXPECT_EQ(pos::LoadKeptReceipt(dir.path(), &back), pos::KeptReceipt::kNone);
+  std::string error;
+  ASSERT_TRUE(pos::KeepReceipt(dir.path(), writes, &error)) << error;
+  ASSERT_EQ(pos::LoadKeptReceipt(dir.path(), &back), pos::KeptReceipt::kFound);
+  EXPECT_EQ(back, writes);
+  EXPECT_FALSE(pos::KeepReceipt(dir.path() + "/no/such/folder", writes, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(ReceiptStep, AnImpossiblePaperWidthIsTakenAsTheWidest) {
   Settings(printer_.slave_path(), "9600", "2147483647999");
-  EXPECT_EQ(pos::PrintReceipt(result_), 1);
+  EXPECT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
   const std::string got = printer_.WaitQuiet(300, 10000);
   EXPECT_NE(got.find(std::string(pos::kMaxReceiptPaper, '-') + "\r\n"), std::string::npos);
   EXPECT_EQ(got.find(std::string(pos::kMaxReceiptPaper + 1, '-')), std::string::npos);

@@ -1,10 +1,15 @@
 // Receipt runs at the console; see printer_runs.h.
 #include "tests/pos/printer_runs.h"
 
+#include <cstdlib>
+
 #include "platform/ini_file.h"
 #include "pos/console/approval_records.h"
+#include "pos/console/receipt_reprint.h"
 #include "pos/console/start_dialog.h"
+#include "pos/printer/receipt_store.h"
 #include "tests/pos/console_fixture.h"
+#include "ui/popup_dialog.h"
 
 namespace printer_test {
 namespace {
@@ -61,10 +66,67 @@ const char* TradeName(Trade trade) {
   return "";
 }
 
-RunResult RunTrade(Trade trade, int paper, sim::PtyPrinter& printer) {
+namespace {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+Rect RectOf(const ObjDialog& d) {
+  Rect r;
+  d.GetWindowRect(&r.x, &r.y, &r.w, &r.h);
+  return r;
+}
+
+std::string Show(const Rect& r) {
+  return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" +
+         std::to_string(r.y);
+}
+
+// The console's notice of a receipt cut short: read it, where it stands, then let the printer
+// take bytes again (forgetting the part it got) and confirm the notice.
+void JamSteps(guitest::Script& script, pos::StartDialog& console, sim::PtyPrinter& printer,
+              const RunOptions& run, RunResult* out) {
+  script
+      .WaitFor("the clerk is told",
+               [&] {
+                 return console.message_popup().IsOpen() &&
+                        console_test::FindWindow("PopupDialog") != nullptr &&
+                        guitest::WaitShown(console.message_popup());
+               })
+      .Do("read the notice",
+          [&console, out] {
+            const PopupDialog& popup = console.message_popup();
+            out->notice = console_test::ControlText(popup, PopupDialog::IDC_TEXT);
+            const Rect p = RectOf(popup), c = RectOf(console);
+            const int dx = (p.x + p.w / 2) - (c.x + c.w / 2);
+            const int dy = (p.y + p.h / 2) - (c.y + c.h / 2);
+            out->notice_over_console =
+                std::abs(dx) <= 1 && std::abs(dy) <= 1 &&
+                guitest::IsAbove(popup.GetGtkWindow(), console.GetGtkWindow());
+            out->notice_place = "popup " + Show(p) + " console " + Show(c);
+          })
+      .Do("look at the notice",
+          [&console, &run] {
+            if (run.on_notice) run.on_notice(console.message_popup(), console);
+          })
+      .Do("the printer takes bytes again",
+          [&printer] {
+            printer.Hold(false);
+            printer.WaitQuiet(200, 3000);
+            printer.Clear();
+          })
+      .Do("confirm the notice",
+          [&console] { console_test::ClickControl(console.message_popup(), IDOK); });
+}
+
+}  // namespace
+
+RunResult RunTrade(Trade trade, int paper, sim::PtyPrinter& printer, const RunOptions& run) {
   RunResult out;
   Json::Value result = trade == Trade::kTmoneyApproval ? TmoneyResult() : CardResult();
   if (trade == Trade::kCardCancel) result["InstallmentPeriod"] = "03";
+  if (run.without_merchant_name) result.removeMember("MerchantName");
   console_test::ConsoleShop shop;
   const console_test::ShopOptions options{.pos_settings = {"PRT_PORT=" + printer.slave_path(),
                                                            "PRT_BAUD=9600",
@@ -86,9 +148,11 @@ RunResult RunTrade(Trade trade, int paper, sim::PtyPrinter& printer) {
     script
         .Do("press last-trade cancel",
             [&] { console_test::ClickControl(console, pos::StartDialog::IDC_LAST_CANCEL); })
-        .WaitFor("cancelled", [&] { return shop.MessagesOf("VelkaRun").size() == 1; })
-        .WaitFor("idle", [&] { return !console.busy(); })
-        .Do("close", [&] { console_test::ClickControl(console, pos::StartDialog::IDC_CLOSE); });
+        .WaitFor("cancelled", [&] { return shop.MessagesOf("VelkaRun").size() == 1; });
+    if (run.printer_jams) JamSteps(script, console, printer, run, &out);
+    script.WaitFor("idle", [&] { return !console.busy(); }).Do("close", [&] {
+      console_test::ClickControl(console, pos::StartDialog::IDC_CLOSE);
+    });
   } else {
     const std::vector<std::string> keys = trade == Trade::kTmoneyApproval
                                               ? std::vector<std::string>{"5", "000", "ok"}
@@ -96,9 +160,32 @@ RunResult RunTrade(Trade trade, int paper, sim::PtyPrinter& printer) {
     script.Do("press pay", [&] { console_test::ClickControl(console, pos::StartDialog::IDC_PAY); })
         .WaitFor("keypad", [&] { return console_test::FindWindow("AmountDialog") != nullptr; })
         .Do("type the amount", [keys] { console_test::TypeAmount(keys); });
+    if (run.printer_jams) JamSteps(script, console, printer, run, &out);
   }
-  const ::testing::AssertionResult ran =
+  ::testing::AssertionResult ran =
       console_test::RunConsole(console, script, kRunTimeoutMs, expected);
+  if (ran && run.reprint_after) {
+    // The clerk's answer to the jammed printer: the console again (as after a click on the
+    // icon), its reprint, and closed once the printer is quiet.
+    const std::string before = printer.WaitQuiet(300, 10000);
+    printer.Clear();
+    pos::StartDialog again;
+    guitest::Script reprint;
+    reprint
+        .WaitFor("console shown",
+                 [&] { return console_test::FindWindow("StartDialog") != nullptr; })
+        .Do("press reprint",
+            [&] { console_test::ClickControl(again, pos::ReceiptReprintButton::IDC_REPRINT); })
+        .WaitFor("printed", [&] { return printer.Bytes().find("\x1bi") != std::string::npos; })
+        .Do("close", [&] { console_test::ClickControl(again, pos::StartDialog::IDC_CLOSE); });
+    ran = console_test::RunConsole(again, reprint, kRunTimeoutMs, pos::StartDialog::kEndClosed);
+    out.reprinted = printer.WaitQuiet(300, 10000);
+    if (run.printer_jams && !before.empty() && ran)
+      ran = ::testing::AssertionFailure() << "the printer got bytes after the notice";
+    std::vector<std::string> writes;
+    if (pos::LoadKeptReceipt(pos::ApprovalFolder(shop.dir()), &writes) == pos::KeptReceipt::kFound)
+      for (const std::string& w : writes) out.kept += w;
+  }
   out.ok = static_cast<bool>(ran);
   if (!out.ok) out.error = ran.message();
   out.console_log = shop.ConsoleLog();

@@ -1,12 +1,16 @@
 // pos_screens [folder]: screenshots of the running console program's windows (not a test): the
 // icon in both sizes; the console in the POS and BIZ layouts and in automatic mode; the contact
-// card; the amount dialog in normal and split mode; the cancel dialog; the stop-split question and
-// the split summary; the wait dialog and the failure notice of a close during a payment; and the
-// shell's popups (a payment interrupted by closing the console; one found at start with the
-// network cancel on offer, while it runs and after its answer, and without it once a later
-// payment was recorded; an interrupted cancel; the library that cannot be loaded). VelkaPos.exe
-// runs in a shop of its own with the simulated agent and servers on a private Xvfb and is driven
-// with real clicks, as a clerk would. Exit status 0 only when every picture was written.
+// card; the message popup (no last trade, no receipt to print again); the amount dialog in normal
+// and split mode; the cancel dialog; the stop-split question and the split summary; the wait
+// dialog and the failure notice of a close during a payment (each popup with the screen around
+// it and its owner, so the picture shows where it stands over the owner); and the shell's popups
+// (a payment interrupted by closing the console; one found at start with the network cancel on
+// offer, while it runs and after its answer, and without it once a later payment was recorded; an
+// interrupted cancel; the library that cannot be loaded). VelkaPos.exe runs in a shop of its own
+// with the simulated agent and servers on a private Xvfb and is driven with real clicks, as a
+// clerk would. Exit status 0 only when every picture was written.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,11 +25,44 @@ int g_saved = 0, g_failed = 0;
 
 void Shot(posprog::PosProgram& pos, const std::string& title, const std::string& name) {
   const std::string path = g_folder + "/" + name + ".png";
-  if (pos.WaitWindow(title, 20000) != 0 && pos.Screenshot(title, path)) {
+  const bool shown = pos.WaitWindow(title, 20000) != 0;
+  if (shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
+  if (shown && pos.Screenshot(title, path)) {
     std::printf("saved %s\n", path.c_str());
     ++g_saved;
   } else {
     std::fprintf(stderr, "FAILED %s (%s)\n%s\n", path.c_str(), title.c_str(),
+                 pos.LogUtf8().c_str());
+    ++g_failed;
+  }
+  std::fflush(stdout);
+}
+
+// A popup as it stands over its owner: the screen around both windows.
+void ShotOver(posprog::PosProgram& pos, const std::string& popup, const std::string& owner,
+              const std::string& name) {
+  const std::string path = g_folder + "/" + name + ".png";
+  posprog::Rect p, o;
+  bool ok = pos.WaitWindow(popup, 20000) != 0 && pos.WaitWindow(owner, 20000) != 0;
+  if (ok) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
+    ok = pos.WindowRect(popup, &p) && pos.WindowRect(owner, &o);
+  }
+  if (ok) {
+    constexpr int kMargin = 16;
+    const int x = std::max(0, std::min(p.x, o.x) - kMargin);
+    const int y = std::max(0, std::min(p.y, o.y) - kMargin);
+    const int right = std::max(p.x + p.width, o.x + o.width) + kMargin;
+    const int bottom = std::max(p.y + p.height, o.y + o.height) + kMargin;
+    const std::string crop = std::to_string(right - x) + "x" + std::to_string(bottom - y) + "+" +
+                             std::to_string(x) + "+" + std::to_string(y);
+    ok = posprog::Run({"import", "-window", "root", "-crop", crop, "+repage", path}) == 0;
+  }
+  if (ok) {
+    std::printf("saved %s\n", path.c_str());
+    ++g_saved;
+  } else {
+    std::fprintf(stderr, "FAILED %s (%s over %s)\n%s\n", path.c_str(), popup.c_str(), owner.c_str(),
                  pos.LogUtf8().c_str());
     ++g_failed;
   }
@@ -53,8 +90,8 @@ struct Point {
 constexpr Point k0{489, 415}, k1{489, 181}, k3{689, 181}, k000{689, 415}, kOk{539, 494},
     kDelete{689, 494}, kAmountClose{762, 38};
 // The console's buttons.
-constexpr Point kPay{212, 377}, kSplit{212, 465}, kCancel{587, 377}, kContact{234, 569},
-    kConsoleClose{750, 60};
+constexpr Point kPay{212, 377}, kSplit{212, 465}, kCancel{587, 377}, kLastCancel{587, 465},
+    kContact{234, 569}, kReprint{230, 122}, kConsoleClose{750, 60};
 // PopupConfirmDialog: 아니오 (1011) and the right-hand button (1012) in both modes; the OK
 // button of PopupDialog and of the failure notice.
 constexpr Point kNo{224, 368}, kStopSplit{386, 368}, kSummaryOk{305, 368}, kPopupOk{260, 308};
@@ -93,9 +130,17 @@ int main(int argc, char** argv) {
       OpenConsole(pos);
       Shot(pos, "StartDialog", "console_pos");
       pos.Click("StartDialog", kContact.x, kContact.y);
-      Shot(pos, "PopupContactHelpDialog", "contact_card");
+      ShotOver(pos, "PopupContactHelpDialog", "StartDialog", "contact_card");
       pos.Click("PopupContactHelpDialog", 100, 60);
       pos.WaitWindowGone("PopupContactHelpDialog");
+      pos.Click("StartDialog", kLastCancel.x, kLastCancel.y);  // no last trade yet
+      ShotOver(pos, "PopupDialog", "StartDialog", "popup_no_last_trade");
+      pos.Click("PopupDialog", kPopupOk.x, kPopupOk.y);
+      pos.WaitWindowGone("PopupDialog");
+      pos.Click("StartDialog", kReprint.x, kReprint.y);  // no receipt kept yet
+      ShotOver(pos, "PopupDialog", "StartDialog", "popup_no_receipt_to_reprint");
+      pos.Click("PopupDialog", kPopupOk.x, kPopupOk.y);
+      pos.WaitWindowGone("PopupDialog");
 
       pos.Click("StartDialog", kPay.x, kPay.y);
       pos.WaitWindow("AmountDialog");
@@ -119,7 +164,7 @@ int main(int argc, char** argv) {
       Keys(pos, {k1, k0, k000});
       Shot(pos, "AmountDialog", "amount_dialog_split");
       pos.Click("AmountDialog", kAmountClose.x, kAmountClose.y);
-      Shot(pos, "PopupConfirmDialog", "stop_split_question");
+      ShotOver(pos, "PopupConfirmDialog", "AmountDialog", "stop_split_question");
       pos.Click("PopupConfirmDialog", kNo.x, kNo.y);  // go on with the split payment
       pos.WaitWindowGone("PopupConfirmDialog");
       for (size_t turn = 0; turn < 3; ++turn) {
@@ -128,7 +173,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 6; ++i) Keys(pos, {kDelete});
         Keys(pos, {k1, k0, k000, kOk});
       }
-      Shot(pos, "PopupConfirmDialog", "split_summary");
+      ShotOver(pos, "PopupConfirmDialog", "StartDialog", "split_summary");
       pos.Click("PopupConfirmDialog", kSummaryOk.x, kSummaryOk.y);
       pos.WaitWindow("IconDialog");
     }
@@ -166,10 +211,10 @@ int main(int argc, char** argv) {
       pos.Click("StartDialog", kConsoleClose.x, kConsoleClose.y);
       pos.WaitWindow("CPopupWaitDialog");
       std::this_thread::sleep_for(std::chrono::milliseconds(2200));  // a count below 10
-      Shot(pos, "CPopupWaitDialog", "wait_dialog");
+      ShotOver(pos, "CPopupWaitDialog", "StartDialog", "wait_dialog");
       pos.WaitWindowGone("CPopupWaitDialog", 30000);
       pos.Click("StartDialog", kConsoleClose.x, kConsoleClose.y);
-      Shot(pos, "CPopupWaitDialog", "failure_notice");
+      ShotOver(pos, "CPopupWaitDialog", "StartDialog", "failure_notice");
       pos.Click("CPopupWaitDialog", kPopupOk.x, kPopupOk.y);
       pos.WaitWindowGone("StartDialog");
       Shot(pos, kInterrupted, "popup_console_closed_during_payment");
