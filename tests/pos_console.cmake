@@ -11,7 +11,7 @@ set(VELKA_CONSOLE_TEST_ENV
 velka_test(console_rules_test SOURCES ${VELKA_CONSOLE_TESTS}/console_rules_test.cc
            LIBS velka_pos_core)
 velka_test(console_records_test SOURCES ${VELKA_CONSOLE_TESTS}/console_records_test.cc
-           LIBS velka_pos_core)
+           ${VELKA_CONSOLE_TESTS}/console_disk.cc LIBS velka_pos_core)
 velka_test(console_sounds_test SOURCES ${VELKA_CONSOLE_TESTS}/console_sounds_test.cc
            LIBS velka_pos_core velka_sim_testing)
 
