@@ -347,7 +347,8 @@ void StartDialog::CloseConsole() {
     // The library still runs the trade: the clerk may not know whether the customer paid.
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] console closed while a %s was under way",
                    m_strTradeMethod.c_str());
-    EndDialog(kEndInterrupted);
+    // A trade taken over from an earlier console was reported when that one closed.
+    EndDialog(m_bTakenOver ? kEndClosed : kEndInterrupted);
     return;
   }
   EndDialog(kEndClosed);

@@ -166,6 +166,8 @@ class StartDialog : public ObjDialog {
   // The clerk was told the trade under way failed (the failure notice, or the close of an earlier
   // console during it): its outcome gets a popup of its own.
   bool m_bLate = false;
+  // The trade under way was taken over from an earlier console (and reported when it closed).
+  bool m_bTakenOver = false;
   int m_bSplit = 0;
   int m_nTotal = 0, m_nRemain = 0, m_nTurn = 1, m_nPrevAmount = 0;
   std::vector<std::string> m_arrTurnAmounts;

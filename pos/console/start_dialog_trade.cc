@@ -209,6 +209,7 @@ void StartDialog::JoinTrade() {
     m_bSplit = 0;
     m_bWaitArmed = 1;
     m_bLate = true;
+    m_bTakenOver = true;
     m_strTradeMethod = receiver.trade_method();
     g_Log.WriteLog(LOG_WARN,
                    "[VELKA POS] the %s handed to the library before is still under way: the "
@@ -245,6 +246,7 @@ void StartDialog::StartRun() {
   // Set first: the library may report a failed start before NfcASyncRun returns.
   m_bTradeUnderWay = true;
   m_bLate = false;
+  m_bTakenOver = false;
   const TradeRun::StartResult started = TradeRun::Start(m_strApprovalFolder, request);
   if (started == TradeRun::StartResult::kStarted) return;
   m_bTradeUnderWay = false;
@@ -303,13 +305,13 @@ LRESULT StartDialog::OnCopyData(const COPYDATASTRUCT* cds) {
     OnVelkaResponse();
     g_Log.WriteLog(LOG_DEBUG, "%s", POS_TEXT("OnVelkaResponse() 실행 완료").c_str());
     TradeRun::Finish(m_strApprovalFolder);
-    m_bLate = false;
+    m_bLate = m_bTakenOver = false;
     // The split payment goes on in OnSplitTurnResult; the console stays busy between turns.
     if (m_bSplit) return 1;
   } else {
     OnCancelResult();
     TradeRun::Finish(m_strApprovalFolder);
-    m_bLate = false;
+    m_bLate = m_bTakenOver = false;
     // After a cancel the console stays open.
     m_strLastResCd = kUserCancelled;
   }

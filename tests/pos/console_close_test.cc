@@ -215,6 +215,44 @@ TEST(ConsoleClose, ALateApprovalIsTakenByTheNextConsole) {
   }
 }
 
+// A console that took the trade over is closed during it too: it ends as closed (the trade was
+// reported when the first console closed), and the approval still reaches the console after it.
+TEST(ConsoleClose, AConsoleThatTookTheTradeOverIsNotReportedAgain) {
+  Json::Value scenario = Scenario({console_test::Approved("70000005")});
+  scenario["runs"][0]["events"][0]["delay_ms"] = 32000;
+  ConsoleShop shop;
+  ASSERT_TRUE(shop.Open(scenario)) << shop.error();
+  {
+    pos::StartDialog first;
+    guitest::Script script;
+    PayThenCloseTwice(first, shop, script, true);
+    ASSERT_TRUE(RunConsole(first, script, 60000, pos::StartDialog::kEndInterrupted));
+  }
+  {
+    pos::StartDialog second;
+    guitest::Script script;
+    script.WaitFor("console shown", [&] { return FindWindow("StartDialog") != nullptr; })
+        .Do("press close", [&] { ClickControl(second, pos::StartDialog::IDC_CLOSE); })
+        .WaitFor("wait dialog", [&] { return second.wait_dialog() != nullptr; })
+        .WaitFor("wait over", [&] { return second.wait_dialog() == nullptr; })
+        .Do("press close again", [&] { ClickControl(second, pos::StartDialog::IDC_CLOSE); })
+        .WaitFor("failure notice", [&] { return FindWindow("CPopupWaitDialog") != nullptr; })
+        .Do("confirm it", [] { ClickIn("CPopupWaitDialog", kPopupOkX, kPopupOkY); });
+    ASSERT_TRUE(RunConsole(second, script, 60000, pos::StartDialog::kEndClosed));
+  }
+  ASSERT_TRUE(pos::TheTradeReceiver().trade_under_way()) << "the end had not come yet";
+  pos::StartDialog third;
+  std::string outcome;
+  guitest::Script script;
+  script.WaitFor("outcome popup", [&] { return third.outcome_popup().IsOpen(); })
+      .Do("read and confirm it", [&] {
+        outcome = ControlText(third.outcome_popup(), PopupDialog::IDC_TEXT);
+        ClickIn("PopupDialog", kPopupOkX, kPopupOkY);
+      });
+  ASSERT_TRUE(RunConsole(third, script, 60000, pos::StartDialog::kEndClosed));
+  ExpectLateApproval(shop, "70000005", outcome);
+}
+
 TEST(ConsoleClose, ClosingWhenIdleEndsNormally) {
   ConsoleShop shop;
   ASSERT_TRUE(shop.Open(Scenario({console_test::Approved("1")}))) << shop.error();
