@@ -11,7 +11,7 @@ set(VELKA_CONSOLE_TEST_ENV
 velka_test(console_rules_test SOURCES ${VELKA_CONSOLE_TESTS}/console_rules_test.cc
            LIBS velka_pos_core)
 velka_test(console_records_test SOURCES ${VELKA_CONSOLE_TESTS}/console_records_test.cc
-           LIBS velka_pos_core)
+           ${VELKA_CONSOLE_TESTS}/console_disk.cc LIBS velka_pos_core)
 velka_test(console_sounds_test SOURCES ${VELKA_CONSOLE_TESTS}/console_sounds_test.cc
            LIBS velka_pos_core velka_sim_testing)
 
@@ -25,9 +25,15 @@ foreach(version 2.1.9.9 2.3.0.0)
   velka_version_record(console_sim_agent_${tag} ${parts})
 endforeach()
 
+# Another program of the same user that sends WM_COPYDATA to the console's windows (it shares the
+# test's runtime folder through the environment, so it links no folder of its own).
+add_executable(console_forger ${VELKA_CONSOLE_TESTS}/console_forger.cc)
+target_link_libraries(console_forger PRIVATE velka_platform)
+
 # The console in this process against the real library, the simulated agent (started by the test,
 # or by the library) and the simulated servers, on a private Xvfb, driven with real clicks.
-set(VELKA_CONSOLE_GUI_SOURCES ${VELKA_CONSOLE_TESTS}/console_fixture.cc ${VELKA_CONSOLE_HARNESS})
+set(VELKA_CONSOLE_GUI_SOURCES ${VELKA_CONSOLE_TESTS}/console_fixture.cc
+                              ${VELKA_CONSOLE_TESTS}/console_disk.cc ${VELKA_CONSOLE_HARNESS})
 foreach(t payment split cancel auto close report)
   velka_test(console_${t}_test
              SOURCES ${VELKA_CONSOLE_TESTS}/console_${t}_test.cc ${VELKA_CONSOLE_GUI_SOURCES}
@@ -35,8 +41,10 @@ foreach(t payment split cancel auto close report)
              LABELS gui)
   target_compile_definitions(console_${t}_test PRIVATE
     VELKA_AGENT_2_1_9_9="$<TARGET_FILE:console_sim_agent_2_1_9_9>"
-    VELKA_AGENT_2_3_0_0="$<TARGET_FILE:console_sim_agent_2_3_0_0>")
-  add_dependencies(console_${t}_test VelkaNfc console_sim_agent_2_1_9_9 console_sim_agent_2_3_0_0)
+    VELKA_AGENT_2_3_0_0="$<TARGET_FILE:console_sim_agent_2_3_0_0>"
+    VELKA_CONSOLE_FORGER="$<TARGET_FILE:console_forger>")
+  add_dependencies(console_${t}_test VelkaNfc console_sim_agent_2_1_9_9 console_sim_agent_2_3_0_0
+                   console_forger)
   set_tests_properties(console_${t}_test PROPERTIES ENVIRONMENT "${VELKA_CONSOLE_TEST_ENV}")
 endforeach()
 
@@ -44,7 +52,8 @@ endforeach()
 # console's windows into <build>/screenshots.
 foreach(tool confirm_bench screens)
   add_executable(console_${tool} ${VELKA_CONSOLE_TESTS}/console_${tool}.cc
-                 ${VELKA_CONSOLE_TESTS}/console_fixture.cc ${VELKA_ROOT}/tests/gui/gui_harness.cc)
+                 ${VELKA_CONSOLE_TESTS}/console_fixture.cc ${VELKA_CONSOLE_TESTS}/console_disk.cc
+                 ${VELKA_ROOT}/tests/gui/gui_harness.cc)
   target_link_libraries(console_${tool} PRIVATE velka_pos_core velka_test_shop
                         PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP GTest::gtest)
   target_compile_definitions(console_${tool} PRIVATE VELKA_OUT_DIR="${VELKA_OUT}"

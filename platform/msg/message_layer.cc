@@ -46,12 +46,23 @@ std::string LowerCase(const char* s) {
   return out;
 }
 
-LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+// The sender of the message each thread's innermost window procedure is handling (0: none).
+thread_local pid_t t_sender = 0;
+
+// Calls a procedure with `sender` (0: this process) as the sender of its message; a procedure that
+// sends to another window of this thread meanwhile gives that one this process as its sender.
+LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                 pid_t sender = 0) {
+  const pid_t outer = t_sender;
+  t_sender = sender != 0 ? sender : getpid();
+  LRESULT result = 0;
   try {
-    return proc(hwnd, msg, wparam, lparam);
+    result = proc(hwnd, msg, wparam, lparam);
   } catch (...) {
-    return 0;  // a procedure's fault must not unwind through a GLib dispatch or a socket answer
+    result = 0;  // a procedure's fault must not unwind through a GLib dispatch or a socket answer
   }
+  t_sender = outer;
+  return result;
 }
 
 void HandleIncomingPump(void* queue) { static_cast<ThreadQueue*>(queue)->ProcessSent(); }
@@ -62,7 +73,7 @@ bool HandleIncoming(const WireHeader& h, std::vector<unsigned char>&& data, int 
   std::shared_ptr<Window> win = IsLocal(h.hwnd) ? FindLocal(h.hwnd) : nullptr;
   if (h.kind == kPost) {
     bool queued = win != nullptr && h.msg == WM_CLOSE &&
-                  win->owner->Post(PostedMessage{h.hwnd, WM_CLOSE, 0, 0});
+                  win->owner->Post(PostedMessage{h.hwnd, WM_CLOSE, 0, 0, peer_pid});
     WriteReply(fd, queued ? 1 : 0);
     return true;
   }
@@ -82,6 +93,7 @@ bool HandleIncoming(const WireHeader& h, std::vector<unsigned char>&& data, int 
     message->lparam = reinterpret_cast<LPARAM>(&message->cds);
   }
   message->reply_fd = fd;
+  message->sender = peer_pid;
   // The sender may be the owner thread itself, parked in another copy's wait: then it must run
   // our queue. The request goes on a duplicate of the connection, so the owner may answer and
   // close its own descriptor at any time after the message is queued.
@@ -228,11 +240,11 @@ bool MayCreateWindows() {
 }
 
 bool DeliverToWindow(ThreadQueue& owner, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
-                     LRESULT* result) {
+                     LRESULT* result, pid_t sender) {
   *result = 0;
   std::shared_ptr<Window> win = FindLocal(hwnd);
   if (win == nullptr || win->owner.get() != &owner || win->destroying) return false;
-  *result = CallProc(win->proc, hwnd, msg, wparam, lparam);
+  *result = CallProc(win->proc, hwnd, msg, wparam, lparam, sender);
   return true;
 }
 
@@ -527,6 +539,10 @@ void SendCanceller::Cancel() {
   ssize_t ignored = write(fd_, &one, sizeof one);  // never read: stays readable
   (void)ignored;
 }
+
+pid_t MessageSenderProcess() { return mi::t_sender; }
+
+bool MessageFromThisProcess() { return mi::t_sender != 0 && mi::t_sender == getpid(); }
 
 std::string RuntimeFolder() { return mi::Folder(); }
 

@@ -123,6 +123,16 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
                         const SendOptions& options, LRESULT* result);
 
+// The process that sent the message the calling thread's window procedure is handling now. For a
+// message from another process, or from another copy of the layer in this process (a library's),
+// it is the process the kernel names for the connection it came on, which the sender cannot
+// choose; for a message sent, posted or timed inside this copy it is this process. 0 when the
+// calling thread is in no window procedure. A window takes its orders only from the process it
+// trusts with this: any process of the user can reach it (see the top of this file).
+pid_t MessageSenderProcess();
+// True when the message being handled came from this process (any copy of the layer in it).
+bool MessageFromThisProcess();
+
 // Delivers WM_TIMER (wParam = id) to the window every `elapse_ms` on its owner's context; a second
 // call with the same id replaces the timer. Returns the id, 0 on failure (no such window, id 0).
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms);

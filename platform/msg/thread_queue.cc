@@ -177,7 +177,7 @@ void ThreadQueue::ProcessSent() {
     if (!message->state.compare_exchange_strong(expected, SentMessage::kTaken)) continue;
     LRESULT result = 0;
     message->handled = DeliverToWindow(*this, message->hwnd, message->msg, message->wparam,
-                                       message->lparam, &result);
+                                       message->lparam, &result, message->sender);
     Complete(*message, result);
   }
 }
@@ -194,7 +194,8 @@ void ThreadQueue::DispatchFromSource() {
       posted_.pop_front();
     }
     LRESULT ignored = 0;
-    DeliverToWindow(*this, message.hwnd, message.msg, message.wparam, message.lparam, &ignored);
+    DeliverToWindow(*this, message.hwnd, message.msg, message.wparam, message.lparam, &ignored,
+                    message.sender);
     ProcessSent();
   }
   if (HasWork()) Signal();  // the rest on the next pass

@@ -46,6 +46,8 @@ struct SentMessage {
   std::vector<unsigned char> data;
   COPYDATASTRUCT cds{};
   int reply_fd = -1;
+  // The sending process as the connection's credentials name it; 0: this process.
+  pid_t sender = 0;
 };
 
 struct PostedMessage {
@@ -53,6 +55,7 @@ struct PostedMessage {
   UINT msg;
   WPARAM wparam;
   LPARAM lparam;
+  pid_t sender = 0;  // as SentMessage::sender
 };
 
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
@@ -125,9 +128,10 @@ void Complete(SentMessage& message, LRESULT result);
 void WriteReply(int fd, LRESULT result);
 
 // Provided by the window table: calls the window's procedure when the window lives and belongs to
-// `owner`; false when it does not.
+// `owner`; false when it does not. `sender` is the sending process (0: this one), which the
+// procedure learns from MessageSenderProcess.
 bool DeliverToWindow(ThreadQueue& owner, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
-                     LRESULT* result);
+                     LRESULT* result, pid_t sender = 0);
 // Provided by the window table: a thread's queue is created (the table owns it), or its thread
 // ends (its windows go, the table lets go of it).
 void RegisterQueue(const std::shared_ptr<ThreadQueue>& queue);

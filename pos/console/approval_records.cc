@@ -70,6 +70,33 @@ std::string Read(const std::string& path, const char* key) {
   return platform::IniRead(path, kSection, key, "", kReadBuffer);
 }
 
+// The VELKA_RESULT.ini that names a trade that is no longer the last one and could be neither
+// rewritten, removed nor emptied; forgotten at the next successful write of it.
+std::string g_strStaleLastTrade;
+
+// VELKA_RESULT.ini no longer names the last trade: it goes (a removal needs no free space), else
+// it is emptied, else the program remembers not to offer it.
+void InvalidateLastTrade(const std::string& path) {
+  if (std::remove(path.c_str()) == 0 || errno == ENOENT) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] last trade record removed [%s]: it named an older trade",
+                   path.c_str());
+    return;
+  }
+  const int remove_error = errno;
+  std::error_code ec;
+  std::filesystem::resize_file(path, 0, ec);
+  if (!ec) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] last trade record emptied [%s]: not removed (%s)",
+                   path.c_str(), std::strerror(remove_error));
+    return;
+  }
+  g_strStaleLastTrade = path;
+  g_Log.WriteLog(LOG_WARN,
+                 "[VELKA POS] last trade record [%s] names an older trade and cannot be removed "
+                 "(%s) or emptied (%s): it is not offered as the last trade",
+                 path.c_str(), std::strerror(remove_error), ec.message().c_str());
+}
+
 }  // namespace
 
 const char kCancelledMark[] = "_\xEC\xB7\xA8\xEC\x86\x8C";  // "_취소" in UTF-8
@@ -109,7 +136,13 @@ bool SaveApprovalRecord(const std::string& program_folder, const std::string& to
     ok = false;
   }
   platform::MakeDirectories(ApprovalFolder(program_folder));
-  return WriteRecordFile(ResultFilePath(program_folder), record) && ok;
+  const std::string last = ResultFilePath(program_folder);
+  if (!WriteRecordFile(last, record)) {
+    InvalidateLastTrade(last);
+    return false;
+  }
+  if (g_strStaleLastTrade == last) g_strStaleLastTrade.clear();
+  return ok;
 }
 
 RecordLookup FindApprovalRecord(const std::string& program_folder, const std::string& date,
@@ -132,6 +165,7 @@ RecordLookup FindApprovalRecord(const std::string& program_folder, const std::st
 
 bool ReadLastTrade(const std::string& program_folder, ApprovalRecord* record) {
   const std::string path = ResultFilePath(program_folder);
+  if (path == g_strStaleLastTrade) return false;
   ApprovalRecord r;
   r.trade_date = Read(path, "TradeDate");
   r.service_type = Read(path, "ServiceType");
@@ -159,24 +193,27 @@ RecordLookup MarkRecordCancelled(const std::string& program_folder, const std::s
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] cancelled record not renamed [%s] %s", from.c_str(),
                    std::strerror(errno));
-    return RecordLookup::kMissing;
+    return RecordLookup::kFailed;
   }
   return RecordLookup::kFound;
 }
 
-bool ClearLastTradeIfCancelled(const std::string& program_folder, const std::string& trade_date,
-                               const std::string& approval_no) {
-  if (trade_date.empty() || approval_no.empty()) return false;
+RecordLookup ClearLastTradeIfCancelled(const std::string& program_folder,
+                                       const std::string& trade_date,
+                                       const std::string& approval_no) {
+  if (trade_date.empty() || approval_no.empty()) return RecordLookup::kMissing;
   const std::string path = ResultFilePath(program_folder);
   if (Read(path, "TradeDate") != trade_date || Read(path, "ApprovalNo") != approval_no)
-    return false;
+    return RecordLookup::kMissing;
   const platform::IniStatus st = platform::IniDeleteSection(path, kSection);
   if (st != platform::IniStatus::kOk) {
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] last trade not cleared [%s] %s", path.c_str(),
                    platform::IniStatusText(st));
-    return false;
+    // It names a trade that is cancelled now: it must not be cancelled again as the last one.
+    InvalidateLastTrade(path);
+    return RecordLookup::kFailed;
   }
-  return true;
+  return RecordLookup::kFound;
 }
 
 std::string TodayStamp() {

@@ -8,7 +8,10 @@
 // refused with a log line and nothing is read, written or moved.
 //
 // Every file is written through the INI layer with one atomic replace per file, so a crash leaves
-// each file either as it was or complete.
+// each file either as it was or complete. Every write is checked: a failure is logged and
+// returned, so the clerk can be told (and write the approval down). VELKA_RESULT.ini never keeps
+// naming an older trade as the last one once a newer one could not be written there: it is
+// removed, else emptied, else the program refuses it as the last trade until it is written again.
 //
 // Thread safety: REQUIRES the user-interface thread (the files are the console's).
 #ifndef VELKA_POS_CONSOLE_APPROVAL_RECORDS_H_
@@ -31,6 +34,7 @@ enum class RecordLookup {
   kFound,
   kMissing,  // no such record (or it lacks TradeDate or ApprovalAmount)
   kRefused,  // the date or number is not a plain name; nothing was looked at
+  kFailed,   // the record is there but could not be changed (logged)
 };
 
 // The record folder names: "Velka_Approval", "VELKA_RESULT.ini", the cancelled mark "_취소".
@@ -51,7 +55,8 @@ std::string CancelTotal(const ApprovalRecord& record);
 // and then the same six keys into VELKA_RESULT.ini (other sections of that file are kept).
 // `today` is the local date yyyymmdd at the moment of saving. A number that is not a plain name
 // leaves the dated record out (logged) but still writes VELKA_RESULT.ini, so the approval can be
-// cancelled as the last trade. False when a file could not be written (logged).
+// cancelled as the last trade. False when a file could not be written (logged); when that file
+// is VELKA_RESULT.ini, the trade it named before is no longer the last trade (see above).
 bool SaveApprovalRecord(const std::string& program_folder, const std::string& today,
                         const ApprovalRecord& record);
 
@@ -61,19 +66,22 @@ RecordLookup FindApprovalRecord(const std::string& program_folder, const std::st
                                 const std::string& number, ApprovalRecord* record);
 
 // The last trade from VELKA_RESULT.ini; false when TradeDate, ApprovalNo or ApprovalAmount is
-// empty.
+// empty, or when the file could not be updated for a newer trade (or cancel) nor removed.
 bool ReadLastTrade(const std::string& program_folder, ApprovalRecord* record);
 
 // Renames <approval folder>/<date8>/<number>.ini to <number>_취소.ini. kMissing when there is no
 // such record (the cancel itself stands; only the mark is skipped), kRefused for names that are
-// not plain; a failed rename is logged and reported as kMissing.
+// not plain, kFailed (logged) when the rename failed.
 RecordLookup MarkRecordCancelled(const std::string& program_folder, const std::string& date8,
                                  const std::string& number);
 
 // Empties VELKA_RESULT.ini's COMMON section when it holds exactly this trade (its TradeDate and
-// ApprovalNo), so the last-trade cancel cannot send it again. True when it was removed.
-bool ClearLastTradeIfCancelled(const std::string& program_folder, const std::string& trade_date,
-                               const std::string& approval_no);
+// ApprovalNo), so the last-trade cancel cannot send it again. kFound when it was emptied, kMissing
+// when the file names another trade (or none), kFailed (logged) when the section could not be
+// removed: the file then no longer counts as the last trade (see above).
+RecordLookup ClearLastTradeIfCancelled(const std::string& program_folder,
+                                       const std::string& trade_date,
+                                       const std::string& approval_no);
 
 // Today's local date "%Y%m%d".
 std::string TodayStamp();

@@ -18,6 +18,7 @@
 #include "pos/console/console_text.h"
 #include "pos/console/failure_report.h"
 #include "pos/console/sounds.h"
+#include "pos/console/trade_receiver.h"
 #include "pos/sales/sales_dialog.h"
 #include "pos/shell/nfc_library.h"
 #include "ui/gtk_env.h"
@@ -53,6 +54,7 @@ StartDialog::StartDialog() {
   // Tests and the shell find the console's windows by these titles (there is no title bar).
   SetWindowText("StartDialog");
   m_dlgMessage.SetWindowText("PopupDialog");
+  m_dlgOutcome.SetWindowText("PopupDialog");
   m_dlgFailure.SetWindowText("CPopupWaitDialog");
   m_dlgSummary.SetWindowText("PopupConfirmDialog");
   m_dlgContact.SetWindowText("PopupContactHelpDialog");
@@ -71,7 +73,6 @@ std::string StartDialog::EnvValue(const char* key, const char* fallback) const {
 bool StartDialog::OnInitDialog() {
   ObjDialog::OnInitDialog();
   g_Log.WriteLog(LOG_INFO, "[VELKA POS] MAIN Dialog");
-  m_btnAutoMode.ShowWindow(false);
 
   m_strProgramFolder = TheConfig().program_folder();
   m_strApprovalFolder = ApprovalFolder(m_strProgramFolder);
@@ -80,6 +81,7 @@ bool StartDialog::OnInitDialog() {
 
   if (platform::FileExists(TheConfig().GetShopInfoPath())) {
     InitConsole();
+    JoinTrade();
     return true;
   }
   // The shop is not registered yet: the agent asks the service and writes VELKA_SHOPINFO.ini.
@@ -95,6 +97,7 @@ bool StartDialog::OnInitDialog() {
   if (result != 0) {
     TheConfig().LoadSettings();
     InitConsole();
+    JoinTrade();
   } else {
     CloseConsole();
   }
@@ -131,9 +134,7 @@ void StartDialog::InitConsole() {
   m_btnContact.SetWindowText("");
 
   const bool auto_mode = TheConfig().m_strAutoModeYN == "Y";
-  const int switch_picture = auto_mode ? 252 : 253;
-  Skin(&m_btnAutoMode, switch_picture, switch_picture);
-  AddControl(&m_btnAutoMode, IDC_AUTO_MODE, 620, 540, 118, 40);
+  PlaceAutoModeSwitch(auto_mode);
   m_btnSplit.ShowWindow(!auto_mode);
   m_btnLastCancel.ShowWindow(!auto_mode);
 
@@ -168,6 +169,22 @@ void StartDialog::PlaceShopTexts() {
   const int key_width = std::max(120, TextWidth(key, "Verdana", 16, PANGO_WEIGHT_NORMAL) + 2);
   AddControl(&m_stShopKey, IDC_SHOP_KEY, 82 + name_width, 68, key_width, 25);
   m_stShopKey.SetWindowText(key);
+}
+
+void StartDialog::PlaceAutoModeSwitch(bool auto_mode) {
+  // In the header, across from the sales button: a console that starts every payment by itself
+  // says so where the clerk looks first, and the clerk can stop it there. (The footer place the
+  // layout first gave it lies under the help button.)
+  const int switch_picture = auto_mode ? 252 : 253;
+  Skin(&m_btnAutoMode, switch_picture, switch_picture);
+  AddControl(&m_btnAutoMode, IDC_AUTO_MODE, 640, 102, 118, 40);
+  m_stAutoMode.ConfigureTextFont("Verdana", 17, RGB(0x33, 0x33, 0x33),
+                                 CFontStatic::kBold | CFontStatic::kRight);
+  m_stAutoMode.SetVerticalCentre(true);
+  m_stAutoMode.m_bBackColour = true;
+  m_stAutoMode.m_crBack = RGB(0xFF, 0xFF, 0xFF);
+  AddControl(&m_stAutoMode, IDC_AUTO_MODE_LABEL, 520, 110, 112, 25);
+  m_stAutoMode.SetWindowText(POS_TEXT("자동모드"));
 }
 
 void StartDialog::OnCommand(int id) {
@@ -234,6 +251,7 @@ LRESULT StartDialog::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 void StartDialog::OnDestroy() {
+  TheTradeReceiver().Detach(GetSafeHwnd());
   platform::KillTimer(GetSafeHwnd(), kWaitTimer);
   if (m_pWaitDlg) {
     m_pWaitDlg->DestroyWindow();
@@ -281,13 +299,18 @@ void StartDialog::OnCloseWhileBusy() {
     platform::SetTimer(GetSafeHwnd(), kWaitTimer, 1000);
     return;
   }
-  // The wait has run out once during this trade: the clerk must check the payment.
+  // The wait has run out once during this trade: the clerk must check the payment. Should the
+  // end come after all, its outcome is shown on its own (and this notice goes).
   m_bDragEnabled = false;
+  const bool was_under_way = m_bTradeUnderWay;
+  if (was_under_way) m_bLate = true;
   m_dlgFailure.SetMode(0);
   m_dlgFailure.SetTexts(POS_TEXT("VELKA 결제가 실패 되었습니다!"),
                         POS_TEXT("반드시 결제 내역을 확인하시고 다시 결제해 주세요."), "C9010");
   const int result = m_dlgFailure.DoModal(this);
   m_bDragEnabled = true;
+  // The end came while the notice was open: its handling has decided the next step.
+  if (was_under_way && !m_bTradeUnderWay) return;
   const bool auto_mode = TheConfig().m_strAutoModeYN == "Y";
   if (auto_mode && result == IDOK) {
     CloseConsole();
@@ -328,7 +351,8 @@ void StartDialog::CloseConsole() {
     // The library still runs the trade: the clerk may not know whether the customer paid.
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] console closed while a %s was under way",
                    m_strTradeMethod.c_str());
-    EndDialog(kEndInterrupted);
+    // A trade taken over from an earlier console was reported when that one closed.
+    EndDialog(m_bTakenOver ? kEndClosed : kEndInterrupted);
     return;
   }
   EndDialog(kEndClosed);
@@ -336,11 +360,14 @@ void StartDialog::CloseConsole() {
 
 void StartDialog::OnAutoMode() {
   g_Log.WriteLog(LOG_INFO, "%s", POS_TEXT("[VELKA POS] 자동모드 BUTTON 입력").c_str());
-  if (m_bBusy) {
+  CConfig& config = TheConfig();
+  // Automatic mode keeps the console busy from one payment to the next, so the clerk may always
+  // switch it off: the payment under way ends as it would, and no next one starts by itself.
+  // Switching it on waits until the console is idle.
+  if (m_bBusy && config.m_strAutoModeYN != "Y") {
     g_Log.WriteLog(LOG_INFO, "[VELKA POS]mTRN check");
     return;
   }
-  CConfig& config = TheConfig();
   if (config.m_strAutoModeYN != "Y") {
     g_Log.WriteLog(LOG_INFO, "[VELKA POS] Auto Mode On");
     config.WriteEnvValue("VELKA_POS", "AUTO_MODE_YN", "Y");

@@ -10,6 +10,16 @@
 // a trade it had handed to the library had not ended (the shell then reports the interrupted
 // payment).
 //
+// The library reports to the trade receiver (trade_receiver.h), which outlives the console: a
+// console closed during a trade leaves the trade with it, and the next console (opened by the
+// clerk, or by the shell when the end arrives) takes the trade over and handles its end as any
+// other. An outcome that comes after the clerk was told the trade failed is shown on its own
+// popup, and the failure notice goes from the screen when the end arrives. Events are taken only
+// from the library inside this process; a message from another process is logged and dropped.
+//
+// A record of an approval or cancel that cannot be written is shown on a popup with the approval
+// number and the amount, so the clerk can write them down.
+//
 // Results arrive as messages sent by the library's job thread, so they can arrive while a modal
 // child runs its loop: an end event is handled only for a trade under way and only once, and the
 // shared message popup is never stacked ("Dialog Duplicate!! ignore").
@@ -62,6 +72,7 @@ class StartDialog : public ObjDialog {
     IDC_AUTO_MODE = 1006,
     IDC_SHOP_NAME = 1022,
     IDC_SHOP_KEY = 1023,
+    IDC_AUTO_MODE_LABEL = 1024,
     IDC_BIZ_LEFT = 1004,
     IDC_BIZ_RIGHT = 1005,
   };
@@ -77,6 +88,9 @@ class StartDialog : public ObjDialog {
   const PopupDialog& message_popup() const { return m_dlgMessage; }
   const CPopupWaitDialog* wait_dialog() const { return m_pWaitDlg.get(); }
   const CPopupWaitDialog& failure_notice() const { return m_dlgFailure; }
+  // The popup of a trade's outcome that the clerk must see: a late outcome, or records that could
+  // not be written.
+  const PopupDialog& outcome_popup() const { return m_dlgOutcome; }
   const PopupConfirmDialog& split_summary() const { return m_dlgSummary; }
   const PopupContactHelpDialog& contact_card() const { return m_dlgContact; }
 
@@ -94,6 +108,9 @@ class StartDialog : public ObjDialog {
   // Window (start_dialog.cc).
   void InitConsole();
   void PlaceShopTexts();
+  void PlaceAutoModeSwitch(bool auto_mode);
+  // Takes over a trade that an earlier console left under way, and joins the trade receiver.
+  void JoinTrade();
   void OnClose();
   void OnCloseWhileBusy();
   void OnTimer(UINT_PTR id);
@@ -120,17 +137,24 @@ class StartDialog : public ObjDialog {
   LRESULT OnCopyData(const COPYDATASTRUCT* cds);
   void OnVelkaResponse();
   void OnCancelResult();
-  void SaveResult();
+  // False when a record could not be written.
+  bool SaveResult();
+  // Shows the outcome popup: `headline` and `second` lines, then the approval number and amount.
+  void ShowOutcome(const std::string& headline, const std::string& second,
+                   const std::string& approval_no, const std::string& amount);
+  // The failure notice goes from the screen: the trade's end has come.
+  void DropFailureNotice();
 
   // Controls.
   CxSkinButton m_btnPay, m_btnSplit, m_btnCancel, m_btnLastCancel, m_btnSales, m_btnHelp,
       m_btnLogsend, m_btnContact, m_btnClose, m_btnAutoMode;
-  CFontStatic m_stShopName, m_stShopKey;
+  CFontStatic m_stShopName, m_stShopKey, m_stAutoMode;
   ReceiptReprintButton m_reprint;
   CBitmapEx m_bmpBizLeft, m_bmpBizRight;
 
   // Child windows.
   PopupDialog m_dlgMessage;
+  PopupDialog m_dlgOutcome;
   CPopupWaitDialog m_dlgFailure;
   PopupConfirmDialog m_dlgSummary;
   PopupContactHelpDialog m_dlgContact;
@@ -141,6 +165,11 @@ class StartDialog : public ObjDialog {
 
   int m_bBusy = 0;
   bool m_bTradeUnderWay = false;
+  // The clerk was told the trade under way failed (the failure notice, or the close of an earlier
+  // console during it): its outcome gets a popup of its own.
+  bool m_bLate = false;
+  // The trade under way was taken over from an earlier console (and reported when it closed).
+  bool m_bTakenOver = false;
   int m_bSplit = 0;
   int m_nTotal = 0, m_nRemain = 0, m_nTurn = 1, m_nPrevAmount = 0;
   std::vector<std::string> m_arrTurnAmounts;

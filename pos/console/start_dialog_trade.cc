@@ -17,6 +17,7 @@
 #include "pos/console/sounds.h"
 #include "pos/console/split_summary.h"
 #include "pos/console/start_dialog.h"
+#include "pos/console/trade_receiver.h"
 #include "pos/console/trade_run.h"
 #include "ui/group_digits.h"
 
@@ -205,6 +206,26 @@ void StartDialog::OnCancelByNumber() {
   m_bBusy = 0;
 }
 
+void StartDialog::JoinTrade() {
+  TradeReceiver& receiver = TheTradeReceiver();
+  if (receiver.trade_under_way()) {
+    // An earlier console was closed while the library still ran this trade: this one is busy
+    // with it until its end, which it takes as its own.
+    m_bBusy = 1;
+    m_bTradeUnderWay = true;
+    m_bSplit = 0;
+    m_bWaitArmed = 1;
+    m_bLate = true;
+    m_bTakenOver = true;
+    m_strTradeMethod = receiver.trade_method();
+    g_Log.WriteLog(LOG_WARN,
+                   "[VELKA POS] the %s handed to the library before is still under way: the "
+                   "console waits for its end",
+                   m_strTradeMethod.c_str());
+  }
+  receiver.Attach(GetSafeHwnd());
+}
+
 void StartDialog::StartRun() {
   const std::string missing = TradeRun::MissingExport();
   if (!missing.empty()) {
@@ -231,15 +252,33 @@ void StartDialog::StartRun() {
   }
   // Set first: the library may report a failed start before NfcASyncRun returns.
   m_bTradeUnderWay = true;
-  if (!TradeRun::Start(m_strApprovalFolder, GetSafeHwnd(), request)) {
-    m_bTradeUnderWay = false;
-    m_bSplit = 0;
-    m_bBusy = 0;
+  m_bLate = false;
+  m_bTakenOver = false;
+  const TradeRun::StartResult started = TradeRun::Start(m_strApprovalFolder, request);
+  if (started == TradeRun::StartResult::kStarted) return;
+  m_bTradeUnderWay = false;
+  m_bSplit = 0;
+  if (started == TradeRun::StartResult::kNotRecorded) {
+    // Were the program to end during the trade, nothing would tell that it ran.
+    ShowMessage(
+        POS_TEXT("거래 기록을 저장할 수 없어\n거래를 시작하지 않았습니다.\n저장 공간을 "
+                 "확인해 주세요."));
+  } else if (started == TradeRun::StartResult::kNoReceiver) {
+    ShowMessage(POS_TEXT("VELKA 결제를 진행할 수 없습니다."));
   }
+  m_bBusy = 0;
 }
 
 LRESULT StartDialog::OnCopyData(const COPYDATASTRUCT* cds) {
   if (cds == nullptr) return 1;
+  if (!platform::MessageFromThisProcess()) {
+    // The library runs inside this process; whatever another process claims, it is not the trade.
+    g_Log.WriteLog(LOG_WARN,
+                   "[VELKA POS] event dwData[%lu] from process %d, not from the library: dropped",
+                   static_cast<unsigned long>(cds->dwData),
+                   static_cast<int>(platform::MessageSenderProcess()));
+    return 1;
+  }
   std::string text;
   if (cds->lpData != nullptr && cds->cbData > 0) {
     const char* data = static_cast<const char*>(cds->lpData);
@@ -264,16 +303,22 @@ LRESULT StartDialog::OnCopyData(const COPYDATASTRUCT* cds) {
                  "Call OnVelkaRunEnd(), strMethodType : %s",
                  static_cast<int>(cds->dwData), ForLog(text).c_str());
   TradeRun::SendASyncEnd();
+  // The outcome is known now: nothing that says the trade still runs or failed stays on screen.
+  if (m_pWaitDlg) CloseWaitDialog();
+  DropFailureNotice();
+  const bool late = m_bLate;
   if (text == kTradeApproval) {
     g_Log.WriteLog(LOG_DEBUG, "%s", POS_TEXT("OnVelkaResponse() 실행").c_str());
     OnVelkaResponse();
     g_Log.WriteLog(LOG_DEBUG, "%s", POS_TEXT("OnVelkaResponse() 실행 완료").c_str());
     TradeRun::Finish(m_strApprovalFolder);
+    m_bLate = m_bTakenOver = false;
     // The split payment goes on in OnSplitTurnResult; the console stays busy between turns.
     if (m_bSplit) return 1;
   } else {
     OnCancelResult();
     TradeRun::Finish(m_strApprovalFolder);
+    m_bLate = m_bTakenOver = false;
     // After a cancel the console stays open.
     m_strLastResCd = kUserCancelled;
   }
@@ -281,7 +326,8 @@ LRESULT StartDialog::OnCopyData(const COPYDATASTRUCT* cds) {
   g_Log.WriteLog(LOG_DEBUG, "%s", POS_TEXT("결과 코드 처리").c_str());
   const std::string code = m_strLastResCd;
   m_strLastResCd.clear();
-  if (AutoMode() && code != kUserCancelled && code != kAgentFailed) {
+  // A trade the clerk had given up on starts no next payment by itself.
+  if (AutoMode() && !late && code != kUserCancelled && code != kAgentFailed) {
     // The next payment starts once this message has returned to the library.
     platform::PostMessage(GetSafeHwnd(), WM_NEXT_PAYMENT, 0, 0);
   } else if (code != kUserCancelled && code != kCode1025) {
@@ -306,23 +352,56 @@ void StartDialog::OnVelkaResponse() {
                      POS_TEXT("[VELKA POS] 승인 취소 - 사용자 취소").c_str(), code.c_str(),
                      message.c_str(), " \r\n");
     }
-    if (!AutoMode() || code == kCode1025 || code == kAgentFailed) {
-      // An open popup means this result came while another was shown: nothing more of it.
+    // Automatic mode too: a failure the shop only hears (or, without sound files, not at all)
+    // leaves the clerk guessing why the next payment started. The customer's own cancel stops
+    // the automatic payments and is no failure. An open popup means this result came while
+    // another was shown: nothing more of it.
+    if (!AutoMode() || code != kUserCancelled) {
       if (!ShowMessage(message)) return;
     }
   } else {
     m_result = ReadResultRecord(&TradeRun::Get, true);
-    SaveResult();
+    const bool saved = SaveResult();
     if (auto n = ReceiptNotice(PrintReceipt(m_result), false); !n.empty()) ShowMessage(n);
     PlayResultSound(m_strProgramFolder, TheConfig().m_strAutoModeYN, true);
     g_Log.WriteLog(LOG_TRACE, POS_TEXT("결제금액 : [%s] 승인완료\r\n").c_str(),
                    Held().amount.c_str());
     approved = true;
+    const std::string amount =
+        m_result.ApprovalAmount.empty() ? Held().amount : m_result.ApprovalAmount;
+    if (!saved) {
+      ShowOutcome(POS_TEXT("결제는 승인되었습니다."),
+                  POS_TEXT("기록을 저장하지 못했으니 적어 두세요."), m_result.ApprovalNo, amount);
+    } else if (m_bLate) {
+      ShowOutcome(POS_TEXT("VELKA 결제가 승인되었습니다!"),
+                  POS_TEXT("앞서 본 실패 안내는 무시하세요."), m_result.ApprovalNo, amount);
+    }
   }
   if (m_bSplit) platform::PostMessage(GetSafeHwnd(), WM_SPLIT_TURN_RESULT, approved ? 1 : 0, 0);
 }
 
-void StartDialog::SaveResult() {
+void StartDialog::ShowOutcome(const std::string& headline, const std::string& second,
+                              const std::string& approval_no, const std::string& amount) {
+  const std::string text = headline + "\n" + second + "\n" + POS_TEXT("승인번호 [") + approval_no +
+                           "]\n" + POS_TEXT("금액 [") + ui::GroupDigits(LeadingInt(amount)) +
+                           POS_TEXT("원]");
+  g_Log.WriteLog(LOG_WARN, "[VELKA POS] outcome shown: %s [%s] amount[%s]",
+                 ForLog(headline).c_str(), MaskApprovalNo(approval_no).c_str(), amount.c_str());
+  // Its own popup: the shared one may be open, and this must never be skipped as a duplicate.
+  m_dlgOutcome.SetMessage(text);
+  m_dlgOutcome.SetCode("");
+  m_dlgOutcome.DoModal(this);
+}
+
+void StartDialog::DropFailureNotice() {
+  if (!m_dlgFailure.IsOpen()) return;
+  g_Log.WriteLog(LOG_INFO, "[VELKA POS] failure notice closed: the trade's end has come");
+  // Hidden at once: its modal run ends only when this handling returns to it.
+  m_dlgFailure.ShowWindow(false);
+  m_dlgFailure.EndDialog(-1);
+}
+
+bool StartDialog::SaveResult() {
   ApprovalRecord record;
   record.trade_date = m_result.ApprovalDatetime;
   record.service_type = m_result.ServiceType;
@@ -331,7 +410,7 @@ void StartDialog::SaveResult() {
   record.coupon_amt = m_result.CouponAmt;
   record.point_amt = m_result.PointAmt;
   // The folder is today's date where the console stands, not the date inside the result.
-  SaveApprovalRecord(m_strProgramFolder, TodayStamp(), record);
+  return SaveApprovalRecord(m_strProgramFolder, TodayStamp(), record);
 }
 
 void StartDialog::OnCancelResult() {
@@ -342,23 +421,33 @@ void StartDialog::OnCancelResult() {
   if (code != "0") {
     g_Log.WriteLog(LOG_WARN, "%s ResCd [%s]  msg[%s] %s", "[VELKA POS] ", code.c_str(),
                    message.c_str(), " \r\n");
-    if (AutoMode() && code != kCode1025 && code != kAgentFailed) {
-      if (code != kUserCancelled) PlayResultSound(m_strProgramFolder, "Y", false);
-      return;
-    }
-    if (ShowMessage(message) && code != kUserCancelled)
+    // The sound (automatic mode only) as the failure happens, and its notice in every mode but
+    // for the customer's own cancel in automatic mode.
+    if (code != kUserCancelled)
       PlayResultSound(m_strProgramFolder, TheConfig().m_strAutoModeYN, false);
+    if (!AutoMode() || code != kUserCancelled) ShowMessage(message);
     return;
   }
   m_result = ReadResultRecord(&TradeRun::Get, true);
   // The cancelled approval's record is marked, so the same trade is never cancelled twice; a
   // missing record only skips the mark.
-  MarkRecordCancelled(m_strProgramFolder, Held().cancel_date.substr(0, 8), Held().cancel_no);
-  ClearLastTradeIfCancelled(m_strProgramFolder, Held().cancel_date, Held().cancel_no);
+  const RecordLookup marked =
+      MarkRecordCancelled(m_strProgramFolder, Held().cancel_date.substr(0, 8), Held().cancel_no);
+  const RecordLookup cleared =
+      ClearLastTradeIfCancelled(m_strProgramFolder, Held().cancel_date, Held().cancel_no);
   if (auto n = ReceiptNotice(PrintReceipt(m_result), false); !n.empty()) ShowMessage(n);
   g_Log.WriteLog(LOG_TRACE, POS_TEXT("취소금액 : [%s] 취소완료\r\n").c_str(),
                  Held().amount.c_str());
   PlayResultSound(m_strProgramFolder, TheConfig().m_strAutoModeYN, true);
+  const std::string amount =
+      m_result.ApprovalAmount.empty() ? Held().cancel_amount : m_result.ApprovalAmount;
+  if (marked == RecordLookup::kFailed || cleared == RecordLookup::kFailed) {
+    ShowOutcome(POS_TEXT("취소가 완료되었습니다."),
+                POS_TEXT("기록을 저장하지 못했으니 적어 두세요."), Held().cancel_no, amount);
+  } else if (m_bLate) {
+    ShowOutcome(POS_TEXT("VELKA 취소가 완료되었습니다!"),
+                POS_TEXT("앞서 본 실패 안내는 무시하세요."), Held().cancel_no, amount);
+  }
 }
 
 }  // namespace pos

@@ -4,6 +4,7 @@
 #include "common/log/simple_log.h"
 #include "pos/console/console_text.h"
 #include "pos/console/pending_trade.h"
+#include "pos/console/trade_receiver.h"
 #include "pos/shell/nfc_library.h"
 
 namespace pos {
@@ -83,12 +84,15 @@ std::string TradeRun::MissingExport() {
   return {};
 }
 
-bool TradeRun::Start(const std::string& approval_folder, HWND console,
-                     const TradeRequest& request) {
+TradeRun::StartResult TradeRun::Start(const std::string& approval_folder,
+                                      const TradeRequest& request) {
   auto* init = TheLibrary().Get<nfc_export::NfcInit>("NfcInit");
   auto* set = TheLibrary().Get<nfc_export::SetVelkaData>("SetVelkaData");
   auto* run = TheLibrary().Get<nfc_export::NfcASyncRun>("NfcASyncRun");
-  if (init == nullptr || set == nullptr || run == nullptr) return false;
+  if (init == nullptr || set == nullptr || run == nullptr) return StartResult::kMissingExport;
+  TradeReceiver& receiver = TheTradeReceiver();
+  const HWND target = receiver.window();
+  if (target == 0) return StartResult::kNoReceiver;
 
   // Written before the library gets the trade: if the console dies from here until the end event
   // has been handled, the next start finds it and tells the clerk to check the payment.
@@ -99,17 +103,27 @@ bool TradeRun::Start(const std::string& approval_folder, HWND console,
     pending.approval_no =
         CancelNoAsSent(request.cancel_service_type, request.cancel_date, request.cancel_no);
   pending.requested_at = PendingTradeStamp();
-  WritePendingTrade(approval_folder, pending);
+  if (!WritePendingTrade(approval_folder, pending)) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] StartRun [%s] amount[%s] not started: no pending record",
+                   request.trade_method.c_str(), request.amount.c_str());
+    return StartResult::kNotRecorded;
+  }
 
   init();
   for (const RequestField& f : RequestFields(request)) set(f.first.c_str(), f.second.c_str());
   g_Log.WriteLog(LOG_INFO, "[VELKA POS] StartRun [%s] amount[%s] -> NfcASyncRun",
                  request.trade_method.c_str(), request.amount.c_str());
-  run(console);
-  return true;
+  // Before the call: the library may report a failed start before it returns.
+  receiver.TradeStarted(request.trade_method);
+  run(target);
+  return StartResult::kStarted;
 }
 
-void TradeRun::Finish(const std::string& approval_folder) { RemovePendingTrade(approval_folder); }
+void TradeRun::Finish(const std::string& approval_folder) {
+  TheTradeReceiver().TradeEnded();
+  // A record left behind makes the next start report a trade that ended; the log says why.
+  RemovePendingTrade(approval_folder);
+}
 
 std::string TradeRun::Get(const char* key) {
   auto* get = TheLibrary().Get<nfc_export::GetVelkaData>("GetVelkaData");

@@ -3,7 +3,9 @@
 // library, the asynchronous start, and the result record read back when the end event arrives.
 //
 // Every export is looked up by name at the moment of use; a run starts only when every export it
-// needs is there, so a trade never starts whose result could not be read.
+// needs is there and its pending record is written, so a trade never starts whose result could
+// not be read or whose interruption would go unnoticed. The library reports the run to the trade
+// receiver (trade_receiver.h), which outlives the console.
 //
 // Thread safety: REQUIRES the user-interface thread (the console calls the library only there).
 #ifndef VELKA_POS_CONSOLE_TRADE_RUN_H_
@@ -13,8 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/msg/msg_types.h"
 
 namespace pos {
 
@@ -68,11 +68,19 @@ class TradeRun {
   // Names the first export of a run that the loaded library lacks; empty when all are there.
   static std::string MissingExport();
 
+  enum class StartResult {
+    kStarted,
+    kMissingExport,  // an export of the run is missing: nothing started
+    kNotRecorded,    // PENDING_TRADE.ini could not be written: nothing started
+    kNoReceiver,     // the receiving window could not be made: nothing started
+  };
+
   // Records the trade in <approval folder>/PENDING_TRADE.ini, calls NfcInit, sets the fields and
-  // hands the run to the library with NfcASyncRun(console). False (nothing started, no record
-  // left) when an export is missing.
-  static bool Start(const std::string& approval_folder, HWND console, const TradeRequest& request);
-  // Removes the pending record once the end event has been handled.
+  // hands the run to the library with NfcASyncRun(the trade receiver's window, which hands the
+  // events to the console). A trade whose record cannot be written is not started: were the
+  // program to end during it, nothing would tell that it ran.
+  static StartResult Start(const std::string& approval_folder, const TradeRequest& request);
+  // Removes the pending record once the end event has been handled, and tells the receiver.
   static void Finish(const std::string& approval_folder);
 
   // GetVelkaData(key); empty when the key or the export is missing.

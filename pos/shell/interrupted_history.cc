@@ -77,6 +77,7 @@ bool LaterRecordExists(const std::string& approval_folder) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return true;
     if (it->path().filename() == pending.filename()) continue;
+    if (it->path().filename() == kInterruptedFolderName) continue;
     std::error_code te;
     const fs::file_time_type changed = fs::last_write_time(it->path(), te);
     if (te) continue;  // gone meanwhile, or a link to nothing

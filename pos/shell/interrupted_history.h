@@ -47,6 +47,8 @@ inline constexpr char kCancelNoExport[] = "NOT_OFFERED_NO_EXPORT";
 inline constexpr char kOutcomeUnsettled[] = "UNSETTLED";
 inline constexpr char kOutcomeCancelled[] = "NETWORK_CANCELLED";
 inline constexpr char kOutcomeCancelFailed[] = "NETWORK_CANCEL_FAILED";
+// The console was closed, the trade went on in the library and its end came later (ResCd beside).
+inline constexpr char kOutcomeEndedAfterClose[] = "ENDED_AFTER_CLOSE";
 
 struct InterruptedRecord {
   PendingTrade trade;
@@ -62,9 +64,11 @@ struct InterruptedRecord {
 // <approval folder>/INTERRUPTED
 std::string InterruptedFolder(const std::string& approval_folder);
 
-// Whether any entry of the approval folder other than the pending record itself was changed at or
-// after the time the pending record was written (a later run's record; equal times count, so a
-// coarse clock never hides one). True also when the pending record's time cannot be read.
+// Whether any entry of the approval folder other than the pending record itself and the history
+// was changed at or after the time the pending record was written (a later run's record; equal
+// times count, so a coarse clock never hides one). True also when the pending record's time cannot
+// be read. The history is left out: what it gains after the pending record was written is the
+// report of that same trade (a console closed while it ran), never a later run.
 bool LaterRecordExists(const std::string& approval_folder);
 
 // Moves PENDING_TRADE.ini into the history as <RequestedAt>.ini (RequestedAt when it is 14 digits,

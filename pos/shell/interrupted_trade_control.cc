@@ -69,9 +69,10 @@ void InterruptedTradeControl::HandleAtStart(const std::string& program_folder,
   Show(&record, offer, owner);
 }
 
-void InterruptedTradeControl::HandleConsoleClosed(const std::string& program_folder,
-                                                  const std::string& approval_folder,
-                                                  const PendingTrade& copies, ObjDialog* owner) {
+std::string InterruptedTradeControl::HandleConsoleClosed(const std::string& program_folder,
+                                                         const std::string& approval_folder,
+                                                         const PendingTrade& copies,
+                                                         ObjDialog* owner) {
   InterruptedRecord record;
   const bool pending = ReadPendingTrade(approval_folder, &record.trade);
   if (!pending) record.trade = copies;
@@ -80,14 +81,30 @@ void InterruptedTradeControl::HandleConsoleClosed(const std::string& program_fol
   record.outcome = kOutcomeUnsettled;
   record.network_cancel = kCancelStillRunning;
   SendInterruptedReport(program_folder, TheConfig(), record.trade, record.cause);
-  // Reported now and kept in the history: the next start does not report it again. A record that
-  // cannot be moved stays pending and is reported again then, never dropped.
-  if (pending) {
-    ArchivePendingTrade(approval_folder, &record);
-  } else {
-    WriteNewInterruptedRecord(approval_folder, &record);
-  }
+  // A copy in the history; the pending record stays until the trade's end has been handled, so a
+  // program that ends first leaves the trade to be reported (and settled) at the next start.
+  if (!WriteNewInterruptedRecord(approval_folder, &record)) record.path.clear();
+  const std::string path = record.path;
   Show(&record, false, owner);
+  return path;
+}
+
+void InterruptedTradeControl::RecordEndAfterClose(const std::string& path) {
+  InterruptedRecord record;
+  if (path.empty() || !ReadInterruptedRecord(path, &record)) {
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] late end not kept : no history record [%s]",
+                   path.c_str());
+    return;
+  }
+  record.path = path;
+  record.outcome = kOutcomeEndedAfterClose;
+  record.res_cd = LibraryText("ResCd");
+  record.res_msg = LibraryText("ResMsg");
+  record.settled_at = PendingTradeStamp();
+  g_Log.WriteLog(LOG_INFO, "[VELKA POS] interrupted trade [%s] ended after the console closed : "
+                 "ResCd[%s]", path.c_str(), record.res_cd.c_str());
+  if (!WriteInterruptedOutcome(record))
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] late end not kept in [%s]", path.c_str());
 }
 
 void InterruptedTradeControl::ClosePopup() {

@@ -7,7 +7,10 @@
 // settle it with the library's network cancel (NfcSendASyncEnd first, so an agent still holding
 // the payment open ends it, then NfcSendNetworkCancel); its answer is written beside the record.
 // A console closed during a trade (end code 202) is reported the same way with the close
-// button's reason; its run still belongs to the library, so no network cancel is offered then.
+// button's reason; its run still belongs to the library, so no network cancel is offered then,
+// and its pending record stays where it is until the trade's end has been handled: a program that
+// ends before that finds it at the next start like any interrupted trade. The end that comes
+// later is written beside the history record.
 //
 // Thread safety: REQUIRES the user-interface thread (the library and the windows live there).
 #ifndef VELKA_POS_SHELL_INTERRUPTED_TRADE_CONTROL_H_
@@ -32,9 +35,14 @@ class InterruptedTradeControl {
   void HandleAtStart(const std::string& program_folder, const std::string& approval_folder,
                      ObjDialog* owner);
   // The console ended with a trade under way: its pending record (or, when none could be written,
-  // `copies`, the console's own copies of the trade) is reported, kept and shown.
-  void HandleConsoleClosed(const std::string& program_folder, const std::string& approval_folder,
-                           const PendingTrade& copies, ObjDialog* owner);
+  // `copies`, the console's own copies of the trade) is reported, copied into the history and
+  // shown. Returns the history record ("" when it could not be written).
+  std::string HandleConsoleClosed(const std::string& program_folder,
+                                  const std::string& approval_folder, const PendingTrade& copies,
+                                  ObjDialog* owner);
+  // The trade of a console that was closed has ended after all: what the library holds as its
+  // result (ResCd, ResMsg) is written beside the history record at `path`.
+  static void RecordEndAfterClose(const std::string& path);
 
   // Ends the popup when it is open (the program is asked to end); the record stays as it is.
   void ClosePopup();

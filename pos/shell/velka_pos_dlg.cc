@@ -17,6 +17,7 @@
 #include "pos/console/approval_records.h"
 #include "pos/console/held_values.h"
 #include "pos/console/program_version.h"
+#include "pos/console/trade_receiver.h"
 #include "pos/shell/approval_cleanup.h"
 #include "pos/shell/daily_run.h"
 #include "pos/shell/interrupted_trade.h"
@@ -45,6 +46,8 @@ CVelkaPosDlg::CVelkaPosDlg() {
 }
 
 CVelkaPosDlg::~CVelkaPosDlg() {
+  TheTradeReceiver().SetEndWithoutConsole(nullptr);
+  TheTradeReceiver().SetTradeFinished(nullptr);
   for (unsigned& source : m_nSignalSources) {
     if (source != 0) g_source_remove(source);
     source = 0;
@@ -56,6 +59,8 @@ bool CVelkaPosDlg::OnInitDialog() {
   void* self = reinterpret_cast<void*>(static_cast<uintptr_t>(GetSafeHwnd()));
   m_nSignalSources[0] = g_unix_signal_add(SIGTERM, &OnEndSignal, self);
   m_nSignalSources[1] = g_unix_signal_add(SIGINT, &OnEndSignal, self);
+  TheTradeReceiver().SetEndWithoutConsole([this] { OnTradeEndWithoutConsole(); });
+  TheTradeReceiver().SetTradeFinished([this] { OnTradeFinished(); });
   OnLoadNfcLibrary();
   return true;
 }
@@ -67,6 +72,9 @@ LRESULT CVelkaPosDlg::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_EXIT_PROGRAM:
       ExitProgram();
+      return 0;
+    case WM_TRADE_ENDED:
+      OnTradeEnded();
       return 0;
     default:
       return ObjDialog::WindowProc(msg, wparam, lparam);
@@ -130,7 +138,13 @@ void CVelkaPosDlg::OnShowConsole(int icon_x, int icon_y) {
   m_bConsoleOpen = true;
   m_nIconX = icon_x;
   m_nIconY = icon_y;
-  OnUpdate();
+  if (TheTradeReceiver().trade_under_way()) {
+    // Releasing the library now would end the trade's session: its end could never arrive.
+    g_Log.WriteLog(LOG_WARN, "[OnUpdate] skipped : a %s is still under way in the library",
+                   TheTradeReceiver().trade_method().c_str());
+  } else {
+    OnUpdate();
+  }
   g_usleep(100 * 1000);
   m_pConsole = std::make_unique<StartDialog>();
   const int code = m_pConsole->DoModal(this);
@@ -142,7 +156,44 @@ void CVelkaPosDlg::OnShowConsole(int icon_x, int icon_y) {
     ExitProgram();
     return;
   }
+  if (TheTradeReceiver().end_waiting()) {
+    // The end came while this console was closing: the console opens again for it.
+    platform::PostMessage(GetSafeHwnd(), WM_TRADE_ENDED, 0, 0);
+    return;
+  }
   ShowIcon();
+}
+
+void CVelkaPosDlg::OnTradeEndWithoutConsole() {
+  // The console shows what became of the trade; a popup that says it went wrong must not stay.
+  if (m_dlgMessage.IsOpen()) {
+    m_dlgMessage.ShowWindow(false);
+    m_dlgMessage.EndDialog(IDOK);
+  }
+  m_interrupted.ClosePopup();
+  platform::PostMessage(GetSafeHwnd(), WM_TRADE_ENDED, 0, 0);
+}
+
+void CVelkaPosDlg::OnTradeFinished() {
+  if (m_strClosedTradeRecord.empty()) return;
+  InterruptedTradeControl::RecordEndAfterClose(m_strClosedTradeRecord);
+  m_strClosedTradeRecord.clear();
+}
+
+void CVelkaPosDlg::OnTradeEnded() {
+  // An open console (or one opening) takes the end itself.
+  if (m_bConsoleOpen || m_bEnded || !TheTradeReceiver().end_waiting()) return;
+  g_Log.WriteLog(LOG_WARN,
+                 "[CVelkaPosDlg::OnTradeEnded] the end of a %s arrived after the console closed: "
+                 "the console opens for it",
+                 TheTradeReceiver().trade_method().c_str());
+  int x = m_nIconX, y = m_nIconY;
+  if (m_pIconDlg) {
+    x = m_pIconDlg->x();
+    y = m_pIconDlg->y();
+    m_pIconDlg.reset();
+  }
+  OnShowConsole(x, y);
 }
 
 void CVelkaPosDlg::OnUpdate() {
@@ -177,7 +228,8 @@ void CVelkaPosDlg::CheckConsoleResult(int code) {
   copies.amount = Held().amount;
   copies.approval_no = Held().receipt_cancel_no;
   copies.requested_at = PendingTradeStamp();
-  m_interrupted.HandleConsoleClosed(m_strProgramFolder, m_strApprovalFolder, copies, this);
+  m_strClosedTradeRecord =
+      m_interrupted.HandleConsoleClosed(m_strProgramFolder, m_strApprovalFolder, copies, this);
 }
 
 void CVelkaPosDlg::ReportPendingTrade() {
@@ -208,6 +260,7 @@ void CVelkaPosDlg::ExitProgram() {
   m_bEnded = true;
   if (m_dlgMessage.IsOpen()) m_dlgMessage.EndDialog(IDOK);
   m_interrupted.ClosePopup();
+  TheTradeReceiver().Abandon();
   if (TheLibrary().loaded()) {
     g_Log.WriteLog(LOG_INFO, "[CVelkaPosDlg::SelectButton] DLL FreeLibrary.");
     TheLibrary().Release();

@@ -7,6 +7,11 @@
 // The window is never shown: it is an invisible dialog of the message layer, so the icon reaches it
 // with WM_SHOW_CONSOLE and WM_EXIT_PROGRAM, and its modal run is the program's main loop.
 //
+// A trade the library still runs after its console closed keeps the library loaded (no update
+// check releases it), and when its end arrives the console opens by itself and takes it, so a
+// late approval is recorded, printed and shown like any other; a popup of the shell that says the
+// payment went wrong goes from the screen first.
+//
 // Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_POS_SHELL_VELKA_POS_DLG_H_
 #define VELKA_POS_SHELL_VELKA_POS_DLG_H_
@@ -28,6 +33,8 @@ class CVelkaPosDlg : public ObjDialog {
   enum { IDD = 102 };
   // The end code of the main window (the program then ends).
   enum { kEndProgram = 101 };
+  // Posted to itself: the end of a trade arrived while no console was open.
+  static constexpr UINT WM_TRADE_ENDED = 9030;
 
   CVelkaPosDlg();
   ~CVelkaPosDlg() override;
@@ -46,6 +53,10 @@ class CVelkaPosDlg : public ObjDialog {
   void OnLoadNfcLibrary();
   void ShowIcon();
   void OnShowConsole(int icon_x, int icon_y);
+  // The trade receiver got an end with no console open (called inside its message).
+  void OnTradeEndWithoutConsole();
+  void OnTradeFinished();
+  void OnTradeEnded();
   void OnUpdate();
   void CheckConsoleResult(int code);
   // A trade interrupted by a kill or a crash, found at start-up: reported once, then kept in the
@@ -61,6 +72,8 @@ class CVelkaPosDlg : public ObjDialog {
   std::unique_ptr<StartDialog> m_pConsole;
   PopupDialog m_dlgMessage;
   InterruptedTradeControl m_interrupted;
+  // The history record of a trade whose console was closed while it ran, until its end is taken.
+  std::string m_strClosedTradeRecord;
   // Where the icon was when it was clicked; it comes back there.
   int m_nIconX = 0, m_nIconY = 0;
   bool m_bConsoleOpen = false;

@@ -239,8 +239,9 @@ void Buttons(std::vector<PictureDef>* t) {
   Pair(t, 330, 331, 132, 34, Style::kNeutral, kPage, "장애신고", 15);
   Pair(t, 332, 333, 132, 34, Style::kNeutral, kPage, "고객센터", 15);
   t->push_back(Button(166, 60, 60, Style::kGhost, State::kNormal, kCard, "", 20, Glyph::kClose));
-  t->push_back(Button(252, 118, 40, Style::kSwitchOn, State::kNormal, kPage, "", 15));
-  t->push_back(Button(253, 118, 40, Style::kSwitchOff, State::kNormal, kPage, "", 15));
+  // The automatic-mode switch sits in the white header.
+  t->push_back(Button(252, 118, 40, Style::kSwitchOn, State::kNormal, kCard, "", 15));
+  t->push_back(Button(253, 118, 40, Style::kSwitchOff, State::kNormal, kCard, "", 15));
   t->push_back(Button(159, 64, 37, Style::kBadge, State::kNormal, kCard, "BIZ", 16));
 
   // Keypad (amount and cancel entry).

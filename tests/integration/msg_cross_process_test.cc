@@ -103,6 +103,7 @@ std::mutex g_host_mu;
 std::string g_host_text;
 uintptr_t g_host_dwdata = 0;
 uint32_t g_host_cbdata = 0;
+pid_t g_host_sender = 0;
 
 LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_COPYDATA) {
@@ -111,6 +112,7 @@ LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     g_host_text.assign(static_cast<const char*>(cds->lpData), cds->cbData);
     g_host_dwdata = cds->dwData;
     g_host_cbdata = cds->cbData;
+    g_host_sender = platform::MessageSenderProcess();
     return 99;
   }
   return platform::DefWindowProc(hwnd, msg, wparam, lparam);
@@ -126,6 +128,9 @@ TEST(MsgCrossProcess, AnotherProcessSendsToOurWindow) {
   EXPECT_EQ(g_host_text, std::string("hello", 6));
   EXPECT_EQ(g_host_dwdata, 777u);
   EXPECT_EQ(g_host_cbdata, 6u);
+  // The procedure learns who sent it: the peer, as the connection names it.
+  EXPECT_EQ(g_host_sender, peer.pid());
+  EXPECT_EQ(platform::MessageSenderProcess(), 0) << "outside a window procedure";
 }
 
 TEST(MsgCrossProcess, PeerThatDiesDuringTheSendGivesZero) {
@@ -246,6 +251,7 @@ TEST(MsgTwoCopies, ThreadsOfTwoCopiesSendToEachOther) {
     std::lock_guard<std::mutex> lock(g_host_mu);
     EXPECT_EQ(g_host_text, std::string("to host", 8));
     EXPECT_EQ(g_host_dwdata, 4242u);
+    EXPECT_EQ(g_host_sender, getpid()) << "the other copy is this process";
   }
   // ... and copy A reaches copy B's window on its thread.
   char text[] = "to lib";

@@ -1,6 +1,8 @@
 // Automatic mode at the console: with a fixed amount it asks once, pays again by itself after each
 // approval and stops when the customer cancels, with the console open; the switch writes the
-// settings in their order and fetches the result sounds from the simulated servers.
+// settings in their order and fetches the result sounds from the simulated servers. The switch
+// and its label are on the console, the clerk can switch the mode off while a payment runs, and a
+// failure shows its notice in automatic mode too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,9 @@
 
 namespace fs = std::filesystem;
 using console_test::ClickControl;
+using console_test::ClickIn;
 using console_test::ConsoleShop;
+using console_test::ControlText;
 using console_test::FindWindow;
 using console_test::K;
 using console_test::RunConsole;
@@ -140,6 +144,118 @@ TEST(ConsoleAuto, TheSwitchWritesTheSettingsInOrderAndFetchesTheSounds) {
   EXPECT_TRUE(fs::exists(shop.Path("pos_wav/Succ.wav")));
   EXPECT_TRUE(fs::exists(shop.Path("pos_wav/fail.wav")));
   EXPECT_EQ(servers.Records().size(), 2u);
+}
+
+// The clerk meets a console that pays by itself: the switch says automatic mode is on, and a
+// press during the payment switches it off, so no next payment starts after this one.
+TEST(ConsoleAuto, TheSwitchIsShownAndStopsTheModeDuringAPayment) {
+  ConsoleShop shop;
+  Json::Value scenario =
+      Scenario({console_test::Approved("60000011"), console_test::Approved("60000012")});
+  scenario["runs"][0]["events"][0]["delay_ms"] = 1500;
+  ASSERT_TRUE(shop.Open(
+      scenario, {.pos_settings = {"AUTO_MODE_YN=Y", "FIXED_AMOUNT_USE=Y", "FIXED_AMOUNT=5000"}}))
+      << shop.error();
+  pos::StartDialog console;
+  bool switch_shown = false, label_shown = false, switched_off = false;
+  std::string label;
+  guitest::Script script;
+  script.WaitFor("console shown", [&] { return FindWindow("StartDialog") != nullptr; })
+      .Do("look at the switch",
+          [&] {
+            switch_shown = console.GetDlgItem(pos::StartDialog::IDC_AUTO_MODE)->IsWindowVisible();
+            label_shown =
+                console.GetDlgItem(pos::StartDialog::IDC_AUTO_MODE_LABEL)->IsWindowVisible();
+            label = ControlText(console, pos::StartDialog::IDC_AUTO_MODE_LABEL);
+            ClickControl(console, pos::StartDialog::IDC_PAY);
+          })
+      .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
+      .Do("5,000",
+          [&] {
+            TypeAmount({"5", "000", "ok"});
+          })
+      .WaitFor("the agent has the payment", [&] { return !shop.MessagesOf("VelkaRun").empty(); })
+      .Do("switch off", [&] {
+        ClickControl(console, pos::StartDialog::IDC_AUTO_MODE);
+        guitest::PumpFor(200);
+        switched_off = console.busy() && platform::IniRead(shop.Path("VELKA_ENV.ini"), "VELKA_POS",
+                                                           "AUTO_MODE_YN", "") == "N";
+      });
+  // Outside automatic mode an approval ends the console.
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
+  EXPECT_TRUE(switch_shown);
+  EXPECT_TRUE(label_shown);
+  EXPECT_EQ(label, K("자동모드"));
+  EXPECT_TRUE(switched_off) << "the switch works while the payment runs";
+  EXPECT_EQ(shop.MessagesOf("VelkaRun").size(), 1u) << "no next payment after it";
+  EXPECT_TRUE(fs::exists(shop.Path("Velka_Approval/" + console_test::Today() + "/60000011.ini")));
+  EXPECT_NE(shop.ConsoleLog().find("[VELKA POS] Auto Mode Off"), std::string::npos);
+}
+
+// Switching automatic mode on waits until the console is idle: it would start payments by itself.
+TEST(ConsoleAuto, TheModeIsNotSwitchedOnDuringAPayment) {
+  ConsoleShop shop;
+  Json::Value scenario = Scenario({console_test::Approved("60000021")});
+  scenario["runs"][0]["events"][0]["delay_ms"] = 1500;
+  ASSERT_TRUE(shop.Open(scenario)) << shop.error();
+  pos::StartDialog console;
+  guitest::Script script;
+  script.WaitFor("console shown", [&] { return FindWindow("StartDialog") != nullptr; })
+      .Do("pay", [&] { ClickControl(console, pos::StartDialog::IDC_PAY); })
+      .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
+      .Do("5,000",
+          [&] {
+            TypeAmount({"5", "000", "ok"});
+          })
+      .WaitFor("the agent has the payment", [&] { return !shop.MessagesOf("VelkaRun").empty(); })
+      .Do("switch on", [&] { ClickControl(console, pos::StartDialog::IDC_AUTO_MODE); });
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
+  EXPECT_EQ(platform::IniRead(shop.Path("VELKA_ENV.ini"), "VELKA_POS", "AUTO_MODE_YN", "none"),
+            "none");
+  EXPECT_NE(shop.ConsoleLog().find("[VELKA POS]mTRN check"), std::string::npos);
+  EXPECT_EQ(shop.MessagesOf("VelkaRun").size(), 1u);
+}
+
+// A declined payment in automatic mode: its notice shows (the sound alone may be missing), and the
+// next payment starts once the clerk has seen it.
+TEST(ConsoleAuto, AFailureShowsItsNotice) {
+  ConsoleShop shop;
+  ASSERT_TRUE(
+      shop.Open(Scenario({console_test::Declined("C7777", "카드 승인 거절"),
+                          console_test::Declined("C0500", "사용자 취소")}),
+                {.pos_settings = {"AUTO_MODE_YN=Y", "FIXED_AMOUNT_USE=Y", "FIXED_AMOUNT=5000"}}))
+      << shop.error();
+  pos::StartDialog console;
+  std::string notice;
+  size_t runs_at_notice = 0;
+  bool still_open = false;
+  guitest::Script script;
+  script.WaitFor("console shown", [&] { return FindWindow("StartDialog") != nullptr; })
+      .Do("pay", [&] { ClickControl(console, pos::StartDialog::IDC_PAY); })
+      .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
+      .Do("5,000",
+          [&] {
+            TypeAmount({"5", "000", "ok"});
+          })
+      .WaitFor("notice", [&] { return console.message_popup().IsOpen(); })
+      .Do("read and confirm it",
+          [&] {
+            notice = console.message_popup().DisplayText();
+            runs_at_notice = shop.MessagesOf("VelkaRun").size();
+            ClickIn("PopupDialog", 260, 308);
+          })
+      .WaitFor("the next payment, cancelled by the customer",
+               [&] { return shop.MessagesOf("VelkaRun").size() == 2 && !console.busy(); })
+      .Do("close", [&] {
+        guitest::PumpFor(500);
+        still_open = console.IsOpen() && !console.message_popup().IsOpen();
+        ClickControl(console, pos::StartDialog::IDC_CLOSE);
+      });
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
+  EXPECT_EQ(notice, K("카드 승인 거절"));
+  EXPECT_EQ(runs_at_notice, 1u) << "the next payment waits for the notice";
+  EXPECT_TRUE(still_open) << "the customer's cancel stops it quietly";
+  EXPECT_NE(shop.ConsoleLog().find("sound fail.wav not found"), std::string::npos);
 }
 
 }  // namespace

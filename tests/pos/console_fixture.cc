@@ -16,6 +16,7 @@
 #include "platform/msg/message_layer.h"
 #include "pos/console/program_version.h"
 #include "pos/console/start_dialog.h"
+#include "pos/console/trade_receiver.h"
 #include "pos/shell/nfc_library.h"
 #include "tests/support/shop.h"
 #include "ui/obj_dialog.h"
@@ -84,6 +85,8 @@ std::string Today() {
 ConsoleShop::ConsoleShop() = default;
 
 ConsoleShop::~ConsoleShop() {
+  // A trade of this shop that never ended does not reach the next test's console.
+  pos::TheTradeReceiver().Abandon();
   pos::TheLibrary().Release();
   g_Log.Stop();
   EndAgents();

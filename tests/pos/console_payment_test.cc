@@ -8,8 +8,11 @@
 
 #include "platform/ini_file.h"
 #include "platform/msg/message_layer.h"
+#include "pos/console/approval_records.h"
 #include "pos/console/held_values.h"
 #include "pos/console/start_dialog.h"
+#include "pos/console/trade_receiver.h"
+#include "tests/pos/console_disk.h"
 #include "tests/pos/console_fixture.h"
 
 namespace fs = std::filesystem;
@@ -245,6 +248,150 @@ TEST(ConsolePayment, ASecondEndEventIsNeverTakenTwice) {
   EXPECT_EQ(log.find("4321"), std::string::npos);
   EXPECT_EQ(log.find("ENC-98765"), std::string::npos);
   EXPECT_NE(log.find("[Start_Dialog::OnCopyData] Start - ****"), std::string::npos);
+}
+
+// Another program of the same user sends the console's windows what the library sends: the end
+// (to the console, and to the window the library reports to) and a PIN event. Each is dropped;
+// the real end that follows is taken, so the approval is recorded.
+TEST(ConsolePayment, EventsFromAnotherProcessAreDropped) {
+  ConsoleShop shop;
+  Json::Value scenario = Scenario({console_test::Approved("55550001")});
+  scenario["runs"][0]["events"][0]["delay_ms"] = 3000;
+  ASSERT_TRUE(shop.Open(scenario)) << shop.error();
+  pos::StartDialog console;
+  std::vector<pid_t> forgers;
+  std::vector<int> exits;
+  bool busy_after = false;
+  // Runs the forger against `target` while this thread keeps serving the console's windows.
+  auto forge = [&](HWND target, uintptr_t dw_data, const char* text) {
+    char hex[32];
+    snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(target));
+    sim::testing::ChildProcess child;
+    if (!child.Start({VELKA_CONSOLE_FORGER, hex, std::to_string(dw_data), text}, shop.dir())) {
+      exits.push_back(-2);
+      return;
+    }
+    forgers.push_back(child.pid());
+    guitest::PumpUntil([&] { return !child.running(); }, 20000);
+    exits.push_back(child.WaitExit(1000));
+  };
+  guitest::Script script;
+  script.WaitFor("console shown", [&] { return Shown(console); })
+      .Do("press pay", [&] { ClickControl(console, pos::StartDialog::IDC_PAY); })
+      .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
+      .Do("1,000",
+          [&] {
+            TypeAmount({"1", "000", "ok"});
+          })
+      .WaitFor("the agent has the payment", [&] { return !shop.MessagesOf("VelkaRun").empty(); })
+      .Do("forged events", [&] {
+        forge(console.GetSafeHwnd(), pos::StartDialog::kCopyDataEnd, "APPROVAL");
+        forge(pos::TheTradeReceiver().window(), pos::StartDialog::kCopyDataEnd, "APPROVAL");
+        forge(pos::TheTradeReceiver().window(), pos::StartDialog::kCopyDataEnd + 4, "9999");
+        busy_after = console.busy() && console.trade_under_way();
+      });
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
+  EXPECT_EQ(exits, (std::vector<int>{0, 0, 0})) << "each message reached the console's process";
+  EXPECT_TRUE(busy_after) << "the payment was still under way after the forged ends";
+  EXPECT_EQ(shop.MessagesOf("VelkaEnd").size(), 1u) << "only the real end is answered";
+  EXPECT_EQ(Record(shop, console_test::Today() + "/55550001.ini", "ApprovalAmount"), "1000");
+  EXPECT_EQ(Record(shop, "VELKA_RESULT.ini", "ApprovalNo"), "55550001");
+  EXPECT_FALSE(fs::exists(shop.Path("Velka_Approval/PENDING_TRADE.ini")));
+  const std::string log = shop.ConsoleLog();
+  ASSERT_EQ(forgers.size(), 3u);
+  for (pid_t pid : forgers) {
+    EXPECT_NE(log.find("from process " + std::to_string(pid) + ", not from the library: dropped"),
+              std::string::npos)
+        << pid;
+  }
+  EXPECT_EQ(console_test::Count(log, "not from the library: dropped"), 3u);
+  EXPECT_EQ(log.find("9999"), std::string::npos) << "a forged PIN event's text reaches no log";
+  EXPECT_EQ(console_test::Count(log, "(TYPE_COPY_DATA_END)"), 1u);
+}
+
+// The approval folder on a disk that fills up while the agent works: the approval stands, the
+// clerk gets its number and amount to write down, and VELKA_RESULT.ini no longer names the trade
+// before it (the last-trade cancel would cancel the wrong one).
+TEST(ConsolePayment, AnApprovalThatCannotBeRecordedIsShownWithItsNumber) {
+  ConsoleShop shop;
+  Json::Value scenario = Scenario({console_test::Approved("87650001")});
+  scenario["runs"][0]["events"][0]["delay_ms"] = 1500;
+  ASSERT_TRUE(shop.Open(scenario)) << shop.error();
+  console_test::SmallDisk disk;
+  ASSERT_TRUE(disk.Mount(shop.Path("Velka_Approval"))) << disk.error();
+  SCOPED_TRACE(disk.fault());
+  // The trade before this one, recorded while there was room.
+  ASSERT_TRUE(pos::SaveApprovalRecord(shop.dir(), console_test::Today(),
+                                      {"20240105093015", "CARD", "11110001", "3000", "0", "0"}));
+  pos::StartDialog console;
+  bool filled = false;
+  std::string outcome;
+  guitest::Script script;
+  script.WaitFor("console shown", [&] { return Shown(console); })
+      .Do("press pay", [&] { ClickControl(console, pos::StartDialog::IDC_PAY); })
+      .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
+      .Do("12,000",
+          [&] {
+            TypeAmount({"1", "2", "000", "ok"});
+          })
+      .WaitFor("the agent has the payment", [&] { return !shop.MessagesOf("VelkaRun").empty(); })
+      .Do("the disk fills up", [&] { filled = disk.Fill(); })
+      .WaitFor("outcome popup", [&] { return console.outcome_popup().IsOpen(); })
+      .Do("read and confirm it", [&] {
+        outcome = console_test::ControlText(console.outcome_popup(), PopupDialog::IDC_TEXT);
+        AnswerPopup();
+      });
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
+  ASSERT_TRUE(filled) << disk.error();
+  EXPECT_NE(outcome.find(K("결제는 승인되었습니다.")), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find(K("승인번호 [87650001]")), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find(K("금액 [12,000원]")), std::string::npos) << outcome;
+  pos::ApprovalRecord last;
+  EXPECT_FALSE(pos::ReadLastTrade(shop.dir(), &last)) << "the older trade is not the last one";
+  EXPECT_NE(Record(shop, "VELKA_RESULT.ini", "ApprovalNo"), "11110001");
+  EXPECT_FALSE(fs::exists(shop.Path("Velka_Approval/" + console_test::Today() + "/87650001.ini")));
+  EXPECT_EQ(shop.MessagesOf("VelkaEnd").size(), 1u);
+  const std::string log = shop.ConsoleLog();
+  EXPECT_NE(log.find("approval record not written"), std::string::npos);
+  EXPECT_NE(log.find("[VELKA POS] outcome shown"), std::string::npos);
+}
+
+// A trade whose pending record cannot be written is not handed to the library: were the program
+// to end during it, nothing would tell that it ran.
+TEST(ConsolePayment, APaymentThatCannotBeRecordedIsNotStarted) {
+  ConsoleShop shop;
+  ASSERT_TRUE(shop.Open(Scenario({console_test::Approved("1")}))) << shop.error();
+  console_test::SmallDisk disk;
+  ASSERT_TRUE(disk.Mount(shop.Path("Velka_Approval"))) << disk.error();
+  SCOPED_TRACE(disk.fault());
+  ASSERT_TRUE(disk.Fill()) << disk.error();
+  pos::StartDialog console;
+  std::string message;
+  bool idle_after = false;
+  guitest::Script script;
+  script.WaitFor("console shown", [&] { return Shown(console); })
+      .Do("press pay", [&] { ClickControl(console, pos::StartDialog::IDC_PAY); })
+      .WaitFor("keypad", [&] { return FindWindow("AmountDialog") != nullptr; })
+      .Do("1,000",
+          [&] {
+            TypeAmount({"1", "000", "ok"});
+          })
+      .WaitFor("message", [&] { return console.message_popup().IsOpen(); })
+      .Do("read and confirm it",
+          [&] {
+            message = console_test::ControlText(console.message_popup(), PopupDialog::IDC_TEXT);
+            AnswerPopup();
+          })
+      .WaitFor("popup gone", [&] { return !console.message_popup().IsOpen(); })
+      .Do("close", [&] {
+        idle_after = !console.busy();
+        ClickControl(console, pos::StartDialog::IDC_CLOSE);
+      });
+  ASSERT_TRUE(RunConsole(console, script, kRunTimeoutMs, pos::StartDialog::kEndClosed));
+  EXPECT_NE(message.find(K("거래 기록을 저장할 수 없어")), std::string::npos) << message;
+  EXPECT_TRUE(idle_after);
+  EXPECT_TRUE(shop.MessagesOf("VelkaRun").empty());
+  EXPECT_NE(shop.ConsoleLog().find("not started: no pending record"), std::string::npos);
 }
 
 TEST(ConsolePayment, AnUnregisteredShopIsRegisteredFirst) {

@@ -219,6 +219,53 @@ TEST_F(ConsoleProgram, AutomaticModeAsksOnceAndStopsWhenTheCustomerCancels) {
   ExpectConsoleEnded();
 }
 
+// The clerk closes the console during a slow payment (the wait runs out, the failure notice is
+// confirmed): the shell reports it. The agent approves afterwards: the shell's popup goes, the
+// console opens by itself (the library stays loaded: no update check releases it), records the
+// approval and shows its number and amount; then the icon is back.
+TEST_F(ConsoleProgram, AnApprovalAfterTheConsoleClosedIsRecordedAndShown) {
+  posprog::ShopOptions options;
+  options.scenario = Scenario({Result("0", "70000004")});
+  options.scenario["runs"][0]["events"][0]["delay_ms"] = 24000;
+  Open(options);
+  Click("StartDialog", kPay);
+  ASSERT_NE(pos_->WaitWindow("AmountDialog"), 0u);
+  Keypad({"1", "000", "ok"});
+  ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return Runs() == 1; })) << pos_->LogUtf8();
+  Click("StartDialog", kClose);
+  ASSERT_NE(pos_->WaitWindow("CPopupWaitDialog"), 0u) << pos_->LogUtf8();
+  ASSERT_TRUE(pos_->WaitWindowGone("CPopupWaitDialog", 30000)) << pos_->LogUtf8();
+  Click("StartDialog", kClose);
+  ASSERT_NE(pos_->WaitWindow("CPopupWaitDialog"), 0u) << pos_->LogUtf8();
+  Click("CPopupWaitDialog", kPopupOk);  // the failure notice's button
+  ASSERT_TRUE(pos_->WaitWindowGone("StartDialog")) << pos_->LogUtf8();
+  EXPECT_TRUE(pos_->AgentMessagesOf("VelkaEnd").empty()) << "closed before the approval";
+  // The approval arrives: the console is back with it.
+  ASSERT_TRUE(posprog::PosProgram::WaitFor(
+      [&] { return pos_->LogUtf8().find("[VELKA POS] outcome shown") != std::string::npos; },
+      40000))
+      << pos_->LogUtf8();
+  ASSERT_NE(pos_->WaitWindow("StartDialog"), 0u) << pos_->LogUtf8();
+  ASSERT_NE(pos_->WaitWindow("PopupDialog"), 0u) << pos_->LogUtf8();
+  EXPECT_EQ(pos_->Windows("PopupDialog").size(), 1u) << "the shell's popup went first";
+  EXPECT_TRUE(pos_->Windows("CPopupWaitDialog").empty());
+  const std::string log = pos_->LogUtf8();
+  EXPECT_THAT(log, HasSubstr("outcome shown: VELKA 결제가 승인되었습니다!"));
+  EXPECT_THAT(log, HasSubstr("the console opens for it"));
+  EXPECT_THAT(log, HasSubstr("[OnUpdate] skipped : a APPROVAL is still under way in the library"));
+  for (const std::string& file :
+       {posprog::Today() + "/70000004.ini", std::string("VELKA_RESULT.ini")}) {
+    EXPECT_EQ(Record(file, "ApprovalNo"), "70000004") << file;
+    EXPECT_EQ(Record(file, "ApprovalAmount"), "1000") << file;
+  }
+  EXPECT_EQ(pos_->AgentMessagesOf("VelkaEnd").size(), 1u);
+  EXPECT_EQ(Runs(), 1u);
+  Click("PopupDialog", kPopupOk);
+  ASSERT_TRUE(pos_->WaitWindowGone("StartDialog")) << pos_->LogUtf8();
+  ASSERT_NE(pos_->WaitWindow("IconDialog"), 0u) << pos_->LogUtf8();
+  EXPECT_FALSE(fs::exists(pos_->Path("Velka_Approval/PENDING_TRADE.ini")));
+}
+
 TEST_F(ConsoleProgram, FailureReportStartsAMissingAgentAndHandsItTheMarker) {
   posprog::ShopOptions options;
   options.scenario = Scenario({Result("0", "1")});

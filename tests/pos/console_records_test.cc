@@ -8,6 +8,7 @@
 #include "common/log/simple_log.h"
 #include "platform/ini_file.h"
 #include "pos/console/approval_records.h"
+#include "tests/pos/console_disk.h"
 #include "tests/support/temp_dir.h"
 
 using velka_test::ReadFile;
@@ -196,10 +197,12 @@ TEST_F(RecordsTest, OnlyTheCancelledLastTradeIsCleared) {
     const char *date, *number;
   } others[] = {{"20240105093015", "87654321"}, {"20240105", "12345678"}, {"", ""}};
   for (const auto& o : others) {
-    EXPECT_FALSE(pos::ClearLastTradeIfCancelled(dir_.path(), o.date, o.number));
+    EXPECT_EQ(pos::ClearLastTradeIfCancelled(dir_.path(), o.date, o.number),
+              pos::RecordLookup::kMissing);
     EXPECT_EQ(ReadFile(result), before);
   }
-  EXPECT_TRUE(pos::ClearLastTradeIfCancelled(dir_.path(), "20240105093015", "12345678"));
+  EXPECT_EQ(pos::ClearLastTradeIfCancelled(dir_.path(), "20240105093015", "12345678"),
+            pos::RecordLookup::kFound);
   pos::ApprovalRecord last;
   EXPECT_FALSE(pos::ReadLastTrade(dir_.path(), &last));
   EXPECT_EQ(platform::IniRead(result, "COMMON", "TradeDate", "none"), "none");
@@ -221,13 +224,65 @@ TEST_F(RecordsTest, ReadLastTradeNeedsDateNumberAndAmount) {
   EXPECT_EQ(pos::CancelTotal(last), "1300");
 }
 
-TEST_F(RecordsTest, AReadOnlyLastTradeIsLeftAlone) {
-  fs::create_directories(Approval(""));
-  WriteFile(Approval("VELKA_RESULT.ini"), "[COMMON]\r\nTradeDate=old\r\n");
+// A last trade that cannot take the newer one (a read-only file) is not kept naming the older
+// trade: the last-trade cancel would cancel the wrong one.
+TEST_F(RecordsTest, ALastTradeThatCannotBeReplacedIsRemoved) {
+  ASSERT_TRUE(pos::SaveApprovalRecord(dir_.path(), "20240105", Card("11110001")));
   chmod(Approval("VELKA_RESULT.ini").c_str(), 0444);
   EXPECT_FALSE(pos::SaveApprovalRecord(dir_.path(), "20240106", Card("12345678")));
-  EXPECT_EQ(ReadFile(Approval("VELKA_RESULT.ini")), "[COMMON]\r\nTradeDate=old\r\n");
+  EXPECT_FALSE(fs::exists(Approval("VELKA_RESULT.ini")));
+  pos::ApprovalRecord last;
+  EXPECT_FALSE(pos::ReadLastTrade(dir_.path(), &last));
   EXPECT_TRUE(fs::exists(Approval("20240106/12345678.ini"))) << "the dated record is written";
+  EXPECT_NE(LogText().find("last trade record removed"), std::string::npos);
+  // The next approval that can be written is the last trade again.
+  ASSERT_TRUE(pos::SaveApprovalRecord(dir_.path(), "20240106", Card("12345679")));
+  ASSERT_TRUE(pos::ReadLastTrade(dir_.path(), &last));
+  EXPECT_EQ(last.approval_no, "12345679");
+}
+
+// The approval folder on a disk that is full, or read-only: every write is reported, and the
+// older trade in VELKA_RESULT.ini is never offered as the last one afterwards (removed when it
+// can be, otherwise refused).
+TEST_F(RecordsTest, RecordsOnADiskThatFailsAreReportedAndTheOldLastTradeIsDropped) {
+  const struct {
+    const char* fault;
+    bool read_only;
+  } cases[] = {{"full", false}, {"read-only", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir shop;
+    console_test::SmallDisk disk;
+    ASSERT_TRUE(disk.Mount(shop / "Velka_Approval")) << disk.error();
+    SCOPED_TRACE(disk.fault());
+    ASSERT_TRUE(pos::SaveApprovalRecord(shop.path(), "20240105", Card("11110001")));
+    ASSERT_TRUE(c.read_only ? disk.MakeReadOnly() : disk.Fill()) << disk.error();
+
+    EXPECT_FALSE(pos::SaveApprovalRecord(shop.path(), "20240106", Card("12345678")));
+    pos::ApprovalRecord last;
+    EXPECT_FALSE(pos::ReadLastTrade(shop.path(), &last)) << "the older trade is not the last one";
+    EXPECT_FALSE(fs::exists(shop / "Velka_Approval/20240106/12345678.ini"));
+    // A cancel of the trade that file names cannot clear it either, and it stays refused.
+    EXPECT_NE(pos::ClearLastTradeIfCancelled(shop.path(), "20240105093015", "11110001"),
+              pos::RecordLookup::kFound);
+    EXPECT_FALSE(pos::ReadLastTrade(shop.path(), &last));
+    EXPECT_EQ(pos::MarkRecordCancelled(shop.path(), "20240105", "11110001"),
+              c.read_only ? pos::RecordLookup::kFailed : pos::RecordLookup::kFound);
+  }
+  const std::string log = LogText();
+  EXPECT_NE(log.find("approval record not written"), std::string::npos);
+  EXPECT_NE(log.find("cannot be removed"), std::string::npos) << "the read-only case";
+}
+
+// A cancelled last trade whose record cannot be rewritten goes, so it is not cancelled twice.
+TEST_F(RecordsTest, ACancelledLastTradeThatCannotBeClearedIsRemoved) {
+  ASSERT_TRUE(pos::SaveApprovalRecord(dir_.path(), "20240105", Card("12345678")));
+  chmod(Approval("VELKA_RESULT.ini").c_str(), 0444);
+  EXPECT_EQ(pos::ClearLastTradeIfCancelled(dir_.path(), "20240105093015", "12345678"),
+            pos::RecordLookup::kFailed);
+  pos::ApprovalRecord last;
+  EXPECT_FALSE(pos::ReadLastTrade(dir_.path(), &last));
+  EXPECT_FALSE(fs::exists(Approval("VELKA_RESULT.ini")));
 }
 
 }  // namespace

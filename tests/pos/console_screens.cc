@@ -1,7 +1,9 @@
 // Screenshots of the console's windows (not a test): the console in the POS and BIZ layouts and in
-// automatic mode, the split summary, the stop-split question, the wait dialog, the failure notice
-// and the contact card, as PNG files in <build>/screenshots. The windows run in this process on a
-// private Xvfb with the real library and the simulated agent, reached by real clicks.
+// automatic mode, the split summary, the stop-split question, the wait dialog, the failure notice,
+// the contact card, and the outcome popups (a late approval, records that could not be written, a
+// trade not started for want of its record) with the screen around them, as PNG files in
+// <build>/screenshots. The windows run in this process on a private Xvfb with the real library
+// and the simulated agent, reached by real clicks.
 //
 //   console_screens [folder]
 #include <gdk/gdk.h>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "pos/console/start_dialog.h"
+#include "tests/pos/console_disk.h"
 #include "tests/pos/console_fixture.h"
 
 namespace {
@@ -27,6 +30,21 @@ bool Save(GtkWidget* window, const std::string& name) {
   GdkWindow* gw = gtk_widget_get_window(window);
   GdkPixbuf* pixbuf =
       gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+  const std::string path = g_folder + "/" + name + ".png";
+  const bool ok =
+      pixbuf != nullptr && gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  if (pixbuf != nullptr) g_object_unref(pixbuf);
+  std::printf("%s %s\n", ok ? "saved" : "FAILED", path.c_str());
+  g_saved += ok ? 1 : 0;
+  return ok;
+}
+
+// The whole screen: a popup with its owner around it.
+bool SaveScreen(const std::string& name) {
+  guitest::PumpFor(250);
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                 gdk_window_get_height(root));
   const std::string path = g_folder + "/" + name + ".png";
   const bool ok =
       pixbuf != nullptr && gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
@@ -186,6 +204,84 @@ int main(int argc, char** argv) {
                 console_test::ClickIn("CPopupWaitDialog", 260, 308);
               });
         });
+  // The agent approves while the failure notice is open: the notice goes, the approval shows.
+  Json::Value late = Scenario({Approved("70000002")});
+  late["runs"][0]["events"][0]["delay_ms"] = 15000;
+  Shoot(late, {.service_settings = service},
+        [&](pos::StartDialog& console, console_test::ConsoleShop& shop, guitest::Script& script) {
+          script.Do("pay", [&] { console_test::ClickControl(console, pos::StartDialog::IDC_PAY); })
+              .WaitFor("keypad", [] { return console_test::FindWindow("AmountDialog"); })
+              .Do("12,000",
+                  [] {
+                    console_test::TypeAmount({"1", "2", "000", "ok"});
+                  })
+              .WaitFor("running", [&] { return !shop.MessagesOf("VelkaRun").empty(); })
+              .Do("close",
+                  [&] { console_test::ClickControl(console, pos::StartDialog::IDC_CLOSE); })
+              .WaitFor("wait dialog", [&] { return console.wait_dialog() != nullptr; })
+              .WaitFor("wait over", [&] { return console.wait_dialog() == nullptr; })
+              .Do("close again",
+                  [&] { console_test::ClickControl(console, pos::StartDialog::IDC_CLOSE); })
+              .WaitFor("outcome", [&] { return console.outcome_popup().IsOpen(); })
+              .Do("shoot", [&] {
+                Save(console.outcome_popup().GetGtkWindow(), "outcome_late_approval");
+                SaveScreen("outcome_late_approval_screen");
+                console_test::ClickIn("PopupDialog", 260, 308);
+              });
+        });
+
+  // The disk fills up during the payment: the approval's number and amount to write down.
+  Json::Value slow_start = Scenario({Approved("87650001")});
+  slow_start["runs"][0]["events"][0]["delay_ms"] = 1500;
+  {
+    console_test::SmallDisk disk;
+    Shoot(slow_start, {.service_settings = service},
+          [&](pos::StartDialog& console, console_test::ConsoleShop& shop,
+              guitest::Script& script) {
+            script.Do("disk", [&] { disk.Mount(shop.Path("Velka_Approval")); })
+                .Do("pay", [&] { console_test::ClickControl(console, pos::StartDialog::IDC_PAY); })
+                .WaitFor("keypad", [] { return console_test::FindWindow("AmountDialog"); })
+                .Do("12,000",
+                    [] {
+                      console_test::TypeAmount({"1", "2", "000", "ok"});
+                    })
+                .WaitFor("running", [&] { return !shop.MessagesOf("VelkaRun").empty(); })
+                .Do("fill", [&] { disk.Fill(); })
+                .WaitFor("outcome", [&] { return console.outcome_popup().IsOpen(); })
+                .Do("shoot", [&] {
+                  Save(console.outcome_popup().GetGtkWindow(), "outcome_not_recorded");
+                  SaveScreen("outcome_not_recorded_screen");
+                  console_test::ClickIn("PopupDialog", 260, 308);
+                });
+          });
+  }
+
+  // The disk is full before the payment: it is not started.
+  {
+    console_test::SmallDisk disk;
+    Shoot(Scenario({Approved("1")}), {.service_settings = service},
+          [&](pos::StartDialog& console, console_test::ConsoleShop& shop,
+              guitest::Script& script) {
+            script
+                .Do("full disk",
+                    [&] {
+                      disk.Mount(shop.Path("Velka_Approval"));
+                      disk.Fill();
+                    })
+                .Do("pay", [&] { console_test::ClickControl(console, pos::StartDialog::IDC_PAY); })
+                .WaitFor("keypad", [] { return console_test::FindWindow("AmountDialog"); })
+                .Do("1,000",
+                    [] {
+                      console_test::TypeAmount({"1", "000", "ok"});
+                    })
+                .WaitFor("message", [&] { return console.message_popup().IsOpen(); })
+                .Do("shoot", [&] {
+                  Save(console.message_popup().GetGtkWindow(), "trade_not_started");
+                  console_test::ClickIn("PopupDialog", 260, 308);
+                });
+            CloseWhenIdle(console, script);
+          });
+  }
   std::printf("%d screenshots in %s\n", g_saved, g_folder.c_str());
-  return g_saved == 8 ? 0 : 1;
+  return g_saved == 13 ? 0 : 1;
 }

@@ -290,25 +290,95 @@ TEST_F(Interrupted, NetworkCancelIsNotOfferedOnceAnotherRunReachedTheAgent) {
   EXPECT_EQ(Ini(*pos_, record_, "INTERRUPTED", "Outcome"), "UNSETTLED");
 }
 
-TEST_F(Interrupted, ConsoleClosedDuringAPaymentIsReportedOnce) {
+// Close while busy: the count-down runs out; the next close shows the failure notice, and its
+// button ends the console with the trade still under way. The popup says so and offers nothing:
+// the run still belongs to the library. The pending record stays; the history has a copy.
+void CloseConsoleTwice(posprog::PosProgram& pos, const std::string& requested_at,
+                       std::string* record) {
+  ASSERT_TRUE(pos.Click("StartDialog", 750, 60));
+  ASSERT_NE(pos.WaitWindow("CPopupWaitDialog"), 0u) << pos.LogUtf8();
+  ASSERT_TRUE(pos.WaitWindowGone("CPopupWaitDialog", 30000)) << pos.LogUtf8();
+  EXPECT_FALSE(pos.Windows("StartDialog").empty());
+  ASSERT_TRUE(pos.Click("StartDialog", 750, 60));
+  ASSERT_NE(pos.WaitWindow("CPopupWaitDialog"), 0u) << pos.LogUtf8();
+  ASSERT_TRUE(pos.Click("CPopupWaitDialog", kPopupOkX, kPopupOkY));  // failure notice (1028)
+  ASSERT_TRUE(pos.WaitWindowGone("StartDialog")) << pos.LogUtf8();
+  ASSERT_NE(pos.WaitWindow(kPopup), 0u) << pos.LogUtf8();
+  ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return !pos.WebhookPosts().empty(); }, 10000));
+  EXPECT_THAT(pos.WebhookPosts()[0]["body"].asString(), HasSubstr("(T)결제 중 종료 버튼 수행\\r\\n"));
+  EXPECT_TRUE(fs::exists(pos.Path("Velka_Approval/PENDING_TRADE.ini")));
+  const std::vector<std::string> history = History(pos);
+  ASSERT_EQ(history.size(), 1u);
+  *record = history[0];
+  EXPECT_EQ(*record, "Velka_Approval/INTERRUPTED/" + requested_at + ".ini");
+  EXPECT_EQ(Ini(pos, *record, "INTERRUPTED", "Cause"), "CONSOLE_CLOSED");
+  EXPECT_EQ(Ini(pos, *record, "INTERRUPTED", "NetworkCancel"), "NOT_OFFERED_CONSOLE_CLOSED");
+  EXPECT_EQ(Ini(pos, *record, "INTERRUPTED", "Outcome"), "UNSETTLED");
+}
+
+// The program ends before the trade's end came: the trade is still pending, so the next start
+// reports it as interrupted and offers the network cancel (the history's copy of the same trade is
+// no later run).
+TEST_F(Interrupted, ConsoleClosedDuringAPaymentStaysPendingWhenTheProgramEndsFirst) {
   Open();
   ASSERT_NO_FATAL_FAILURE(PayTwelveThousand());
-  // Close while busy: the count-down runs out; the next close shows the failure notice, and its
-  // button ends the console with the trade still under way.
-  ASSERT_TRUE(pos_->Click("StartDialog", 750, 60));
-  ASSERT_NE(pos_->WaitWindow("CPopupWaitDialog"), 0u) << pos_->LogUtf8();
-  ASSERT_TRUE(pos_->WaitWindowGone("CPopupWaitDialog", 30000)) << pos_->LogUtf8();
-  EXPECT_FALSE(pos_->Windows("StartDialog").empty());
-  ASSERT_TRUE(pos_->Click("StartDialog", 750, 60));
-  ASSERT_NE(pos_->WaitWindow("CPopupWaitDialog"), 0u) << pos_->LogUtf8();
-  ASSERT_TRUE(pos_->Click("CPopupWaitDialog", kPopupOkX, kPopupOkY));  // failure notice (1028)
-  ASSERT_TRUE(pos_->WaitWindowGone("StartDialog")) << pos_->LogUtf8();
-  // The run is still the library's: no network cancel is offered.
-  ASSERT_NO_FATAL_FAILURE(ExpectReport("결제 중 종료 버튼 수행", "NOT_OFFERED_CONSOLE_CLOSED"));
-  EXPECT_EQ(Ini(*pos_, record_, "INTERRUPTED", "Cause"), "CONSOLE_CLOSED");
+  ASSERT_NO_FATAL_FAILURE(CloseConsoleTwice(*pos_, requested_at_, &record_));
   ASSERT_TRUE(pos_->Click(kPopup, kPopupOkX, kPopupOkY));
   ASSERT_NE(pos_->WaitWindow("IconDialog"), 0u) << pos_->LogUtf8();
-  ExpectNoReportAfterRestart();
+  EXPECT_EQ(pos_->Stop(), 0);
+
+  ASSERT_TRUE(pos_->Start()) << pos_->error();
+  ASSERT_NE(pos_->WaitWindow(kPopup), 0u) << pos_->LogUtf8();
+  ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return pos_->WebhookPosts().size() == 2; }, 10000));
+  EXPECT_THAT(pos_->WebhookPosts()[1]["body"].asString(), HasSubstr("(T)결제 중 프로그램 종료\\r\\n"));
+  EXPECT_THAT(pos_->LogUtf8(), HasSubstr("[망취소]로 이 결제를 취소할 수 있습니다."));
+  EXPECT_FALSE(fs::exists(pos_->Path("Velka_Approval/PENDING_TRADE.ini")));
+  const std::vector<std::string> history = History(*pos_);
+  ASSERT_EQ(history.size(), 2u);
+  const std::string killed = history[0] == record_ ? history[1] : history[0];
+  EXPECT_EQ(Ini(*pos_, killed, "INTERRUPTED", "Cause"), "PROGRAM_ENDED");
+  EXPECT_EQ(Ini(*pos_, killed, "INTERRUPTED", "NetworkCancel"), "OFFERED");
+  ASSERT_TRUE(pos_->Click(kPopup, kOfferedOkX, kPopupOkY));
+  ASSERT_NE(pos_->WaitWindow("IconDialog"), 0u) << pos_->LogUtf8();
+}
+
+// The agent approves after the console was closed: the console opens again and records the
+// approval, the pending record goes, and the history record of the closed console gets the end
+// beside it; nothing is reported at the next start.
+TEST_F(Interrupted, ATradeThatEndsAfterItsConsoleClosedIsWrittenBesideItsRecord) {
+  posprog::ShopOptions options = StallingShop();
+  options.scenario["runs"][0] = StallingShop().scenario["runs"][1];
+  Json::Value event;
+  event["ResEvent"] = "CardDetect";
+  event["delay_ms"] = 25000;  // past the close button's count-down
+  options.scenario["runs"][0]["events"].append(event);
+  Open(options);
+  ASSERT_NO_FATAL_FAILURE(PayTwelveThousand());
+  ASSERT_NO_FATAL_FAILURE(CloseConsoleTwice(*pos_, requested_at_, &record_));
+  // The approval arrives: the shell's popup goes, the console is back with the approval.
+  ASSERT_TRUE(posprog::PosProgram::WaitFor(
+      [&] { return pos_->LogUtf8().find("[VELKA POS] outcome shown") != std::string::npos; },
+      60000))
+      << pos_->LogUtf8();
+  EXPECT_TRUE(pos_->Windows(kPopup).empty());
+  ASSERT_NE(pos_->WaitWindow("PopupDialog"), 0u) << pos_->LogUtf8();
+  ASSERT_TRUE(pos_->Click("PopupDialog", kPopupOkX, kPopupOkY));
+  ASSERT_TRUE(posprog::PosProgram::WaitFor(
+      [&] { return Ini(*pos_, record_, "INTERRUPTED", "Outcome") == "ENDED_AFTER_CLOSE"; },
+      20000))
+      << pos_->LogUtf8();
+  EXPECT_EQ(Ini(*pos_, record_, "INTERRUPTED", "ResCd"), "0");
+  EXPECT_EQ(Ini(*pos_, record_, "INTERRUPTED", "SettledAt").size(), 14u);
+  EXPECT_TRUE(fs::exists(pos_->Path("Velka_Approval/" + posprog::Today() + "/23456789.ini")));
+  EXPECT_FALSE(fs::exists(pos_->Path("Velka_Approval/PENDING_TRADE.ini")));
+
+  pos_->Kill(SIGKILL);
+  ASSERT_TRUE(pos_->Start()) << pos_->error();
+  ASSERT_NE(pos_->WaitWindow("IconDialog"), 0u) << pos_->LogUtf8();
+  EXPECT_FALSE(
+      posprog::PosProgram::WaitFor([&] { return !pos_->Windows(kPopup).empty(); }, 1500));
+  EXPECT_EQ(pos_->WebhookPosts().size(), 1u);
+  EXPECT_EQ(History(*pos_).size(), 1u);
 }
 
 }  // namespace

@@ -352,7 +352,8 @@ TEST_F(History, LaterRecordExistsWhenAnythingChangedAfterThePendingRecord) {
       {"VELKA_RESULT.ini after it", {{"VELKA_RESULT.ini", written + 1}}, true, true},
       {"a dated folder after it", {{"20231114/", written + 30}}, true, true},
       {"the same time (a coarse clock)", {{"VELKA_RESULT.ini", written}}, true, true},
-      {"the history after it", {{"INTERRUPTED/", written + 5}}, true, true},
+      // What the history gains after the pending record is that same trade's report.
+      {"the history after it", {{"INTERRUPTED/", written + 5}}, true, false},
       {"any other record after it", {{"LAST_RECEIPT.bin", written + 5}}, true, true},
       {"no pending record", {}, false, true},
   };
