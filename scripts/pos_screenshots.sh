@@ -8,20 +8,22 @@
 #   paper strips: a card approval with point and coupon parts, a card cancel and a TMONEY
 #   approval, printed through real console runs on a pseudo-terminal printer (printer_screens); the sales summary filled by the simulated sales service
 #   (sales_screens);
+# - <build>/screenshots/console: the console's outcome popups over it (a late approval, records
+#   that could not be written, a trade not started for want of its record) (console_screens);
 # - <build>/screenshots/update: the self-update window "VELKA 다운로드" during a download, at its
 #   end and after a failed run (update_screens).
 # Each program runs VelkaPos.exe or the window against the real library and the simulated agent
 # and servers on a private Xvfb (never the user's display) and drives it with real clicks. Only
-# the two folders above are made anew: the pictures of make pos (<build>/pos_screenshots) stay.
+# the three folders above are made anew: the pictures of make pos (<build>/pos_screenshots) stay.
 # Usage: scripts/pos_screenshots.sh [build-dir]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 [[ -f "$build/build.ninja" ]] || cmake -S . -B "$build" -G Ninja
-programs=(pos_screens printer_screens sales_screens update_screens)
+programs=(pos_screens console_screens printer_screens sales_screens update_screens)
 cmake --build "$build" --target "${programs[@]}" -j "${JOBS:-2}"
 shots="$(cd "$build" && pwd)/screenshots"
-rm -rf "$shots/pos" "$shots/update"
+rm -rf "$shots/pos" "$shots/console" "$shots/update"
 
 # run <program> <folder>: the program writes its pictures into the folder; its log goes beside them.
 status=0
@@ -40,6 +42,7 @@ run() {
 run pos_screens pos
 run printer_screens pos
 run sales_screens pos
+run console_screens console
 run update_screens update
-echo "screenshots in $shots/pos and $shots/update"
+echo "screenshots in $shots/pos, $shots/console and $shots/update"
 exit $status
