@@ -271,14 +271,7 @@ void StartDialog::StartRun() {
 
 LRESULT StartDialog::OnCopyData(const COPYDATASTRUCT* cds) {
   if (cds == nullptr) return 1;
-  if (!platform::MessageFromThisProcess()) {
-    // The library runs inside this process; whatever another process claims, it is not the trade.
-    g_Log.WriteLog(LOG_WARN,
-                   "[VELKA POS] event dwData[%lu] from process %d, not from the library: dropped",
-                   static_cast<unsigned long>(cds->dwData),
-                   static_cast<int>(platform::MessageSenderProcess()));
-    return 1;
-  }
+  if (!EventFromLibrary(cds)) return 1;
   std::string text;
   if (cds->lpData != nullptr && cds->cbData > 0) {
     const char* data = static_cast<const char*>(cds->lpData);

@@ -16,6 +16,16 @@ constexpr uintptr_t kEndEvent = 1000;
 
 }  // namespace
 
+bool EventFromLibrary(const COPYDATASTRUCT* cds) {
+  if (platform::MessageFromThisProcess()) return true;
+  // The library runs inside this process; whatever another process claims, it is not the trade.
+  g_Log.WriteLog(LOG_WARN,
+                 "[VELKA POS] event dwData[%lu] from process %d, not from the library: dropped",
+                 static_cast<unsigned long>(cds->dwData),
+                 static_cast<int>(platform::MessageSenderProcess()));
+  return false;
+}
+
 TradeReceiver& TheTradeReceiver() {
   static NoDestructor<TradeReceiver> receiver;
   return *receiver;
@@ -85,14 +95,7 @@ LRESULT TradeReceiver::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 LRESULT TradeReceiver::OnCopyData(WPARAM wparam, const COPYDATASTRUCT* cds) {
   if (cds == nullptr) return 1;
-  if (!platform::MessageFromThisProcess()) {
-    // The library runs inside this process; whatever another process claims, it is not the trade.
-    g_Log.WriteLog(LOG_WARN,
-                   "[VELKA POS] event dwData[%lu] from process %d, not from the library: dropped",
-                   static_cast<unsigned long>(cds->dwData),
-                   static_cast<int>(platform::MessageSenderProcess()));
-    return 1;
-  }
+  if (!EventFromLibrary(cds)) return 1;
   if (console_ != 0 && platform::IsWindow(console_)) {
     return platform::SendMessage(console_, WM_COPYDATA, wparam, reinterpret_cast<LPARAM>(cds));
   }

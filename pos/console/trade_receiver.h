@@ -77,6 +77,11 @@ class TradeReceiver {
 // The program's one receiver.
 TradeReceiver& TheTradeReceiver();
 
+// Whether the WM_COPYDATA being handled (`cds`, not null) comes from the library loaded into this
+// process; a message of another process is logged and must be dropped. REQUIRES: called from
+// the window procedure that handles it.
+bool EventFromLibrary(const COPYDATASTRUCT* cds);
+
 }  // namespace pos
 
 #endif  // VELKA_POS_CONSOLE_TRADE_RECEIVER_H_
