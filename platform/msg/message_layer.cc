@@ -573,6 +573,7 @@ void ShutdownMessageLayer() {
     if (l.lock_fd >= 0) dir = l.dir;
     l.announce = false;
     std::string().swap(l.dir);  // no folder from now on: windows stay local
+    std::string().swap(l.folder_note);  // an unloaded copy leaves nothing on the heap
     l.folder_resolved = true;
     copy = l.copy.load();
     lock_fd = l.lock_fd;

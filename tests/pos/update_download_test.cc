@@ -470,7 +470,13 @@ TEST_F(UpdateDownloadTest, A256MiBAnswerIsStreamedToDiskNotHeldInMemory) {
   EXPECT_EQ(RunDownload(), 0);
   const long peak = PeakRssKiB();
   RecordProperty("peak_rss_kib", static_cast<int>(peak));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer keeps freed buffers in quarantine and shadows every byte: the process's peak says
+  // nothing about what the download holds there, so the bound is the plain build's to check.
+  (void)before;
+#else
   EXPECT_LT(peak, 64 * 1024) << "peak " << peak << " KiB, " << before << " KiB before the run";
+#endif
   const std::string log = LogText();
   EXPECT_THAT(log, HasSubstr("File Create [" + std::to_string(kBytes) + "]"));
   EXPECT_THAT(log, HasSubstr("refused : not an executable"));
