@@ -303,19 +303,7 @@ IniStatus ReplaceFileAtomically(const std::string& path, std::string_view conten
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 0700);
   else fchmod(fd, kPrivateFileMode);
-  const char* p = content.data();
-  std::size_t left = content.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  bool ok = WriteAll(fd, content.data(), content.size());
   if (ok && fsync(fd) != 0) ok = false;
   // Renamed before it is closed, so the lock covers the temporary name for its whole life.
   if (ok && rename(tmpl.c_str(), path.c_str()) != 0) ok = false;

@@ -88,7 +88,7 @@ bool MakeDirectory(const std::string& path) { return MakePrivateDirectory(path);
 bool MakeDirectories(const std::string& path) { return MakePrivateDirectories(path); }
 
 bool CopyFileIfAbsent(const std::string& from, const std::string& to) {
-  return !FileExists(to) && CopyPrivateFileIfAbsent(from, to);
+  return CopyPrivateFileIfAbsent(from, to);
 }
 
 }  // namespace platform

@@ -8,15 +8,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/module_path.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The folder was just made by us: its mode becomes exactly 0700 (a umask such as 0277 would have
 // left us without our own rights). Looked at through a descriptor, so a name swapped in between
@@ -36,20 +32,31 @@ bool MakePrivateDirectory(const std::string& path) {
     SetFolderPrivate(path);
     return true;
   }
-  return errno == EEXIST && IsFolder(path);
+  return errno == EEXIST && DirectoryExists(path);
 }
 
 bool MakePrivateDirectories(const std::string& path) {
   if (path.empty()) return false;
-  if (IsFolder(path)) return true;
+  if (DirectoryExists(path)) return true;
   std::filesystem::path sofar;
   for (const auto& part : std::filesystem::path(path)) {
     sofar /= part;
     const std::string name = sofar.string();
-    if (part == sofar.root_path() || part.empty() || IsFolder(name)) continue;
+    if (part == sofar.root_path() || part.empty() || DirectoryExists(name)) continue;
     if (!MakePrivateDirectory(name)) return false;
   }
-  return IsFolder(path);
+  return DirectoryExists(path);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool MakeOpenFilePrivate(int fd) {
@@ -91,17 +98,10 @@ bool CopyPrivateFileIfAbsent(const std::string& from, const std::string& to) {
   if (!out.valid()) return false;
   char buf[16384];
   for (;;) {
-    ssize_t n = read(in.get(), buf, sizeof buf);
+    const ssize_t n = read(in.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) return true;
-    bool written = n > 0;
-    for (ssize_t done = 0; written && done < n;) {
-      ssize_t w = write(out.get(), buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      written = w > 0;
-      done += w > 0 ? w : 0;
-    }
-    if (!written) {
+    if (n < 0 || !WriteAll(out.get(), buf, static_cast<std::size_t>(n))) {
       unlink(to.c_str());  // half a copy is no copy
       return false;
     }

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -32,6 +33,10 @@ bool MakePrivateDirectories(const std::string& path);
 // existing regular file of our user loses its group and other bits, since what is written to it
 // from now on is the shop's own. Returns the descriptor, or -1 with errno set.
 int OpenPrivateFile(const std::string& path, int flags);
+
+// Writes all `size` bytes to a blocking descriptor, going on after short writes and interrupts.
+// False (errno set) when the file takes no more (a full disk, a size limit).
+bool WriteAll(int fd, const char* data, std::size_t size);
 
 // Takes group and other bits off an open regular file of our user (a file of another user is left
 // as it is). False when the file could not be examined or changed.

@@ -9,12 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/private_files.h"
+
 namespace velka {
 namespace {
-
-// The mode of a file created here: only the shop's user reads a download; a program that is put in
-// place gets its program mode from its installer.
-constexpr mode_t kCreateMode = 0600;
 
 std::string Why(const char* step) { return std::string(step) + ": " + strerror(errno); }
 
@@ -30,7 +28,9 @@ bool StreamedFile::Open(std::string* error) {
   }
   // Held until the file has its name: a writer that still lives is never taken for a leftover.
   flock(fd, LOCK_EX | LOCK_NB);
-  fchmod(fd, kCreateMode);
+  // Only the shop's user reads a download, whatever the umask; a program put in place gets its
+  // program mode from its installer.
+  fchmod(fd, platform::kPrivateFileMode);
   fd_ = fd;
   temporary_ = std::move(name);
   written_ = 0;
@@ -38,15 +38,8 @@ bool StreamedFile::Open(std::string* error) {
 }
 
 bool StreamedFile::Append(const char* data, std::size_t size) {
-  if (fd_ < 0) return false;
-  while (size > 0) {
-    const ssize_t n = write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    written_ += static_cast<std::size_t>(n);
-  }
+  if (fd_ < 0 || !platform::WriteAll(fd_, data, size)) return false;
+  written_ += size;
   return true;
 }
 
