@@ -154,6 +154,13 @@ bool ParseFileVersion(std::string_view image, FileVersion* out) {
   return FindRecord(image.size(), read_image, out);
 }
 
+int CompareFileVersions(const FileVersion& a, const FileVersion& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (a.part[i] != b.part[i]) return a.part[i] < b.part[i] ? -1 : 1;
+  }
+  return 0;
+}
+
 std::string FormatFileVersion(const FileVersion& v) {
   char buf[32];
   snprintf(buf, sizeof buf, "%d.%d.%d.%d", v.part[0], v.part[1], v.part[2], v.part[3]);

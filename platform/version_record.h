@@ -25,6 +25,8 @@ bool ParseFileVersion(std::string_view image, FileVersion* out);
 
 // "%d.%d.%d.%d" of the four parts, most significant first.
 std::string FormatFileVersion(const FileVersion& v);
+// -1, 0 or 1 as `a` is older than, as old as or newer than `b` (the four numbers, in order).
+int CompareFileVersions(const FileVersion& a, const FileVersion& b);
 
 // Both at once: the file's version as "%d.%d.%d.%d"; false when it carries no record.
 bool FileVersionText(const std::string& path, std::string* out);

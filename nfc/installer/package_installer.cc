@@ -79,13 +79,6 @@ bool IsCertificateTool(const std::string& name) {
          strcasecmp(name.c_str(), "certadm.dll") == 0;
 }
 
-// -1, 0 or 1 as `a` is older than, as old as or newer than `b`.
-int CompareVersions(const platform::FileVersion& a, const platform::FileVersion& b) {
-  for (int i = 0; i < 4; ++i) {
-    if (a.part[i] != b.part[i]) return a.part[i] < b.part[i] ? -1 : 1;
-  }
-  return 0;
-}
 
 // True when the file holds a PEM certificate.
 bool IsCertificateFile(const std::string& path) {
@@ -284,7 +277,7 @@ bool CPackageInstaller::CopyDownFile(const std::string& name) {
     return false;
   }
   // A program only when it is one, and newer than the installed one.
-  if (CheckDownFile(name) != kInstall) {
+  if (VerdictOf(name) != kInstall) {
     std::error_code ec;
     fs::remove(source, ec);
     return false;
@@ -334,7 +327,7 @@ CPackageInstaller::DownVerdict CPackageInstaller::CheckDownFile(const std::strin
   }
   platform::FileVersion installed;
   // An installed file without a version (or none at all) is no program to keep.
-  if (platform::ReadFileVersion(target, &installed) && CompareVersions(offered, installed) <= 0) {
+  if (platform::ReadFileVersion(target, &installed) && platform::CompareFileVersions(offered, installed) <= 0) {
     g_Log.WriteLog(LOG_INFO,
                    "[CheckDownFile] [%s] version [%s] not newer than [%s] : installed kept",
                    name.c_str(), platform::FormatFileVersion(offered).c_str(),
@@ -349,8 +342,14 @@ CPackageInstaller::DownVerdict CPackageInstaller::CheckDownFile(const std::strin
 bool CPackageInstaller::CheckDownFiles() {
   bool usable = true;
   for (const std::string& name : m_fileNames)
-    if (CheckDownFile(name) == kRefuse) usable = false;
+    if (VerdictOf(name) == kRefuse) usable = false;
   return usable;
+}
+
+CPackageInstaller::DownVerdict CPackageInstaller::VerdictOf(const std::string& name) {
+  const auto kept = m_verdicts.find(name);
+  if (kept != m_verdicts.end()) return kept->second;
+  return m_verdicts[name] = CheckDownFile(name);
 }
 
 void CPackageInstaller::DeleteResDownFiles() {
@@ -400,6 +399,7 @@ void CPackageInstaller::CopyDownFileList() {
 }
 
 int CPackageInstaller::Run() {
+  m_verdicts.clear();  // each run judges the files it fetched
   try {
     if (m_nMode == kUpdater) {
       g_Log.WriteLog(LOG_INFO, "==========업데이트 프로그램 다운로드 시작 !!===========");

@@ -22,6 +22,7 @@
 #ifndef VELKA_NFC_INSTALLER_PACKAGE_INSTALLER_H_
 #define VELKA_NFC_INSTALLER_PACKAGE_INSTALLER_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,10 @@ class CPackageInstaller {
   bool Fetch(const std::string& address, const std::string& name);
   void Progress(const std::string& text);
   void StopAgent();
-  // CheckDownFile of every downloaded file; false when one is refused.
+  // CheckDownFile of every downloaded file, each kept for CopyDownFile; false when one is refused.
   bool CheckDownFiles();
+  // The kept verdict on a downloaded file, checked now when there is none.
+  DownVerdict VerdictOf(const std::string& name);
   // Removes every downloaded file of the list from "Velka_Resource".
   void DeleteResDownFiles();
   void InstallRootCertificate();
@@ -126,6 +129,8 @@ class CPackageInstaller {
   bool m_bPrimaryServer = true;
   int m_nPos = 0;
   std::vector<std::string> m_fileNames;
+  // CheckDownFile's verdicts on the files of this run, by name.
+  std::map<std::string, DownVerdict> m_verdicts;
   std::string m_strListPath;
 };
 

@@ -19,10 +19,9 @@ constexpr uintptr_t kEndEvent = 1000;
 bool EventFromLibrary(const COPYDATASTRUCT* cds) {
   if (platform::MessageFromThisProcess()) return true;
   // The library runs inside this process; whatever another process claims, it is not the trade.
-  g_Log.WriteLog(LOG_WARN,
-                 "[VELKA POS] event dwData[%lu] from process %d, not from the library: dropped",
-                 static_cast<unsigned long>(cds->dwData),
-                 static_cast<int>(platform::MessageSenderProcess()));
+  g_Log.WriteLog(
+      LOG_WARN, "[VELKA POS] event dwData[%lu] from process %d, not from the library: dropped",
+      static_cast<unsigned long>(cds->dwData), static_cast<int>(platform::MessageSenderProcess()));
   return false;
 }
 
@@ -41,10 +40,9 @@ HWND TradeReceiver::window() {
 }
 
 void TradeReceiver::TradeStarted(const std::string& trade_method) {
+  Reset();
   under_way_ = true;
   trade_method_ = trade_method;
-  end_waiting_ = false;
-  end_text_.clear();
 }
 
 void TradeReceiver::Reset() {

@@ -87,18 +87,6 @@ bool CUpdateDownload::BeginInstall() {
   return true;
 }
 
-std::string CUpdateDownload::InstalledVersion(const std::string& name) const {
-  for (std::size_t i = 0; i < m_fileNames.size() && i < m_installed.size(); ++i)
-    if (m_fileNames[i] == name) return m_installed[i];
-  return "";
-}
-
-std::string CUpdateDownload::AddressOf(const std::string& name) const {
-  for (std::size_t i = 0; i < m_fileNames.size(); ++i)
-    if (m_fileNames[i] == name) return m_addresses[i];
-  return "";
-}
-
 bool CUpdateDownload::Fetch(const std::string& address, const std::string& name) {
   const std::string path = ResourcePath(name);
   const std::string partial = path + kPartial;
@@ -126,9 +114,7 @@ int CUpdateDownload::DownLoad() {
   char line[128];
   snprintf(line, sizeof line, "총 다운로드 갯수 [%d]", list.count);
   Progress(line);
-  m_fileNames.clear();
-  m_addresses.clear();
-  m_installed.clear();
+  m_files.clear();
   if (static_cast<int>(list.entries.size()) != list.count) {
     g_Log.WriteLog(LOG_WARN, "[DownLoad] [%d] Down Error", list.count);
     g_Log.WriteLog(LOG_WARN, "INI_CNT [%d] PROCESS_CNT [%d]", list.count,
@@ -143,11 +129,9 @@ int CUpdateDownload::DownLoad() {
     return 0;
   }
   for (const UpdateEntry& entry : list.entries) {
-    m_fileNames.push_back(entry.name);
-    m_addresses.push_back(entry.address);
-    std::string installed;
-    platform::FileVersionText(m_strProgramFolder + "/" + entry.name, &installed);
-    m_installed.push_back(installed);
+    ListedFile file{entry.name, entry.address, {}};
+    platform::FileVersionText(m_strProgramFolder + "/" + entry.name, &file.installed);
+    m_files.push_back(std::move(file));
   }
   platform::MakeDirectory(m_strProgramFolder + "/" + kUpdateResourceFolder);
   int done = 0;
@@ -172,23 +156,23 @@ int CUpdateDownload::Install() {
   // Every download is checked before anything is touched; only what passed is put in place.
   std::vector<std::string> usable;
   bool all = true;
-  for (std::size_t i = 0; i < m_fileNames.size(); ++i) {
-    const std::string& name = m_fileNames[i];
+  for (const ListedFile& file : m_files) {
+    const std::string& name = file.name;
     const std::string path = ResourcePath(name);
-    const DownloadVerdict verdict = CheckDownloadedProgram(path, name, m_installed[i]);
+    const DownloadVerdict verdict = CheckDownloadedProgram(path, name, file.installed);
     if (verdict.usable) {
       g_Log.WriteLog(LOG_INFO, "[CheckDownFile] [%s] version [%s] over [%s] : usable", name.c_str(),
-                     verdict.version.c_str(), m_installed[i].c_str());
+                     verdict.version.c_str(), file.installed.c_str());
       usable.push_back(name);
       continue;
     }
     all = false;
     g_Log.WriteLog(LOG_WARN, "[CheckDownFile] [%s] from [%s] refused : %s, [%s] kept", name.c_str(),
-                   m_addresses[i].c_str(), verdict.why.c_str(),
+                   file.address.c_str(), verdict.why.c_str(),
                    (m_strProgramFolder + "/" + name).c_str());
     std::error_code ec;
     fs::remove(path, ec);
-    HoldBackUpdate(m_strProgramFolder, name, m_addresses[i], m_installed[i], verdict.why);
+    HoldBackUpdate(m_strProgramFolder, name, file.address, file.installed, verdict.why);
   }
   if (!all) m_end = End::kRefused;
   // Nothing passed: nothing is replaced, and the running agent is left as it is.
@@ -240,8 +224,11 @@ bool CUpdateDownload::VerifyNewAgent(const std::string& backup) {
   }
   g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] did not answer Status : the old agent is put back",
                  target.c_str());
-  HoldBackUpdate(m_strProgramFolder, kAgentFile, AddressOf(kAgentFile),
-                 InstalledVersion(kAgentFile), "the new agent did not answer Status");
+  for (const ListedFile& file : m_files) {
+    if (file.name == kAgentFile)
+      HoldBackUpdate(m_strProgramFolder, kAgentFile, file.address, file.installed,
+                     "the new agent did not answer Status");
+  }
   KillProcess(m_procMan, kAgentFile, 500);
   // Without an installed agent before (never fetched by this update) there is nothing to put
   // back; the new file then stays for the library's own repair to judge.
@@ -250,7 +237,8 @@ bool CUpdateDownload::VerifyNewAgent(const std::string& backup) {
 }
 
 void CUpdateDownload::DeleteResDownFiles() {
-  for (const std::string& name : m_fileNames) {
+  for (const ListedFile& file : m_files) {
+    const std::string& name = file.name;
     const std::string path = ResourcePath(name);
     std::error_code ec;
     fs::remove(path + kPartial, ec);

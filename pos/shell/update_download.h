@@ -84,7 +84,6 @@ class CUpdateDownload {
   End last_end() const { return m_end; }
 
   CQRXProcMan& processes() { return m_procMan; }
-  const std::vector<std::string>& file_names() const { return m_fileNames; }
   // Pauses of the run (1,000 ms before the retry, 2,000 ms for the failure text) and the wait for
   // a new agent's answer (10,000 ms); tests shorten them.
   void set_pauses(int retry_ms, int failure_ms) {
@@ -105,8 +104,6 @@ class CUpdateDownload {
   bool VerifyNewAgent(const std::string& backup);
   // Marks the start of the swap unless the run was skipped or its deadline passed.
   bool BeginInstall();
-  std::string InstalledVersion(const std::string& name) const;
-  std::string AddressOf(const std::string& name) const;
   void Progress(const std::string& text);
   void Pause(int ms) const;
 
@@ -116,10 +113,13 @@ class CUpdateDownload {
   std::string m_strTlsPort;
   velka::RequestControl m_request{velka::RequestControl::Flavor::kConsole};
   CQRXProcMan m_procMan;
-  std::vector<std::string> m_fileNames;
-  std::vector<std::string> m_addresses;
-  // Versions of the installed files when the run began, by name.
-  std::vector<std::string> m_installed;
+  // The files of the list: name, address and the installed file's version when the run began.
+  struct ListedFile {
+    std::string name;
+    std::string address;
+    std::string installed;
+  };
+  std::vector<ListedFile> m_files;
   std::atomic<bool> m_bSkip{false};
   velka::FetchLimits m_limits;
   mutable std::mutex m_mu;
