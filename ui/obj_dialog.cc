@@ -26,6 +26,23 @@ class ObjDialogView {
     return TRUE;  // the dialog decides when its window goes
   }
 
+  // A window manager may place a new window by a rule of its own (openbox, busy with its own
+  // start, put a popup in the screen's corner instead of over its owner): once the window stands on
+  // the screen, the place the dialog chose is asked for once more. Only at the first showing, so a
+  // window the clerk dragged elsewhere and shows again stays where it was put.
+  static gboolean OnMap(GtkWidget* window, GdkEvent*, gpointer self) {
+    auto* d = static_cast<ObjDialog*>(self);
+    if (d->place_checked_) return FALSE;
+    d->place_checked_ = true;
+    if (d->pos_x_ < 0) return FALSE;  // no place of its own: where the window manager puts it
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(window), &frame);
+    if (frame.x != d->pos_x_ || frame.y != d->pos_y_) {
+      gtk_window_move(GTK_WINDOW(window), d->pos_x_, d->pos_y_);
+    }
+    return FALSE;
+  }
+
   static gboolean OnButtonPress(GtkWidget* window, GdkEventButton* event, gpointer self) {
     auto* d = static_cast<ObjDialog*>(self);
     if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
@@ -125,6 +142,8 @@ bool ObjDialog::MakeWindow(ObjDialog* owner) {
     g_signal_connect(window_, "button-press-event", G_CALLBACK(ObjDialogView::OnButtonPress),
                      this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(ObjDialogView::OnKeyPress), this);
+    place_checked_ = false;
+    g_signal_connect(window_, "map-event", G_CALLBACK(ObjDialogView::OnMap), this);
     if (size_w_ > 0) SetWindowSize(size_w_, size_h_);
     if (pos_x_ >= 0) gtk_window_move(GTK_WINDOW(window_), pos_x_, pos_y_);
     if (topmost_) gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);

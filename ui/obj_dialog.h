@@ -168,6 +168,7 @@ class ObjDialog {
   int size_w_ = 0, size_h_ = 0;
   int pos_x_ = -1, pos_y_ = -1;
   bool center_ = false;
+  bool place_checked_ = false;  // the first showing's place was asked for again if it was moved
   // The owner while this window is its popup, and the owner's open popups.
   ObjDialog* owner_ = nullptr;
   bool has_owner_ = false;  // opened with an owner, with a window or without
