@@ -17,3 +17,13 @@ if(TARGET velka_ui AND TARGET velka_test_shop)
   set_tests_properties(installer_window_test PROPERTIES ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 endif()
+
+# Screenshots of the installer's window (not a test): installer_screens <folder>.
+if(TARGET velka_ui AND TARGET velka_test_shop)
+  add_executable(installer_screens integration/installer_screens.cc gui/gui_harness.cc)
+  target_link_libraries(installer_screens PRIVATE velka_test_shop velka_nfc_core velka_sim_testing
+                                                  PkgConfig::VELKA_INSTALLER_X11)
+  target_include_directories(installer_screens PRIVATE ${VELKA_ROOT})
+  target_compile_definitions(installer_screens PRIVATE VELKA_OUT_DIR="${VELKA_OUT}")
+  target_compile_options(installer_screens PRIVATE -Wno-deprecated-declarations)
+endif()
