@@ -9,7 +9,7 @@
 #include <string>
 
 #include "nfc/installer/package_installer.h"
-#include "nfc/installer/velka_file_down_dialog.h"
+#include "nfc/windows/velka_file_down_dialog.h"
 #include "sim/testing/sim_testing.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/support/shop.h"

@@ -9,8 +9,8 @@
 //
 // Thread safety: REQUIRES the host program's (user-interface) thread; the download thread reaches
 // the window only through the message layer.
-#ifndef VELKA_NFC_INSTALLER_VELKA_FILE_DOWN_DIALOG_H_
-#define VELKA_NFC_INSTALLER_VELKA_FILE_DOWN_DIALOG_H_
+#ifndef VELKA_NFC_WINDOWS_VELKA_FILE_DOWN_DIALOG_H_
+#define VELKA_NFC_WINDOWS_VELKA_FILE_DOWN_DIALOG_H_
 
 #include <memory>
 #include <string>
@@ -75,4 +75,4 @@ class VelkaFileDownDialog : public ObjDialog, public InstallerEvents {
 
 }  // namespace nfc
 
-#endif  // VELKA_NFC_INSTALLER_VELKA_FILE_DOWN_DIALOG_H_
+#endif  // VELKA_NFC_WINDOWS_VELKA_FILE_DOWN_DIALOG_H_

@@ -1,5 +1,5 @@
 // The installer's window; see velka_file_down_dialog.h.
-#include "nfc/installer/velka_file_down_dialog.h"
+#include "nfc/windows/velka_file_down_dialog.h"
 
 #include <gtk/gtk.h>
 
