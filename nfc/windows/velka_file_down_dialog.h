@@ -1,7 +1,8 @@
-// VelkaFileDownDialog: the installer's window "VELKA 설치" with a status line and a progress bar.
-// Its download thread runs the package installer and reports through message 6025 (wParam 1: the
-// progress and a status text; 0: the work is over, the window closes). Until then the window
-// refuses to close: keys and close requests (WM_CLOSE, a window manager's Alt+F4) are ignored.
+// VelkaFileDownDialog: the installer's window "VELKA 설치" with a status line and a progress bar
+// (a ProgressDialog). Its download thread runs the package installer and reports through message
+// 6025 (wParam 1: the progress and a status text; 0: the work is over, the window closes). Until
+// then the window refuses to close: keys and close requests (WM_CLOSE, a window manager's Alt+F4)
+// are ignored.
 //
 // The download thread never outlives the window: when the window goes (its modal run has ended,
 // or it is destroyed), its messages still waiting are given up and the thread is waited for, so
@@ -12,23 +13,17 @@
 #ifndef VELKA_NFC_WINDOWS_VELKA_FILE_DOWN_DIALOG_H_
 #define VELKA_NFC_WINDOWS_VELKA_FILE_DOWN_DIALOG_H_
 
-#include <memory>
 #include <string>
 
 #include "nfc/installer/package_installer.h"
-#include "platform/msg/message_layer.h"
-#include "ui/font_static.h"
-#include "ui/obj_dialog.h"
-
-class CQRXThread;
-typedef struct _GtkWidget GtkWidget;
+#include "ui/progress_dialog.h"
 
 namespace nfc {
 
 // The download thread's message to the window.
-inline constexpr UINT UM_DOWNLOAD_EVENT = 6025;
+inline constexpr UINT UM_DOWNLOAD_EVENT = ProgressDialog::kProgressEvent;
 
-class VelkaFileDownDialog : public ObjDialog, public InstallerEvents {
+class VelkaFileDownDialog : public ProgressDialog, public InstallerEvents {
  public:
   enum { IDD = 1002, IDC_STATUS = 1000, IDC_PROGRESS = 1001 };
 
@@ -44,33 +39,16 @@ class VelkaFileDownDialog : public ObjDialog, public InstallerEvents {
   // True once the window was made and its work begun (DoModal's IDCANCEL alone cannot tell a
   // window that could not be made).
   bool opened() const { return m_bOpened; }
-  bool may_close() const { return m_bMayClose; }
-  int progress() const { return m_nPos; }
-  const std::string& status_text() const { return m_strStatus; }
-
-  static int StDownLoadThreadProc(void* dialog);
 
  protected:
   bool OnInitDialog() override;
-  bool PreTranslateKey(const DialogKey& key) override;
-  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
-  void OnDestroy() override;
+  int DoWork() override;
+  void OnWorkEnd() override;
+  void OnWorkNotStarted() override;
 
  private:
-  void Receive_DownLoad_Event(WPARAM event, int position, const std::string* text);
-
-  // The window's handle as the download thread addresses it: set before the thread starts.
-  HWND m_hNotifyWnd = 0;
-  // Gives up the thread's messages that wait for the window once the window goes (one per window).
-  std::unique_ptr<platform::SendCanceller> m_pCancel;
   CPackageInstaller* m_pInstaller;
-  std::unique_ptr<CQRXThread> m_pDownLoadThread;
-  CFontStatic m_stStatus;
-  GtkWidget* m_pProgress = nullptr;
   bool m_bOpened = false;
-  bool m_bMayClose = false;
-  int m_nPos = 0;
-  std::string m_strStatus;
 };
 
 }  // namespace nfc
