@@ -24,7 +24,8 @@ list(APPEND VELKA_UPDATE_DEFS VELKA_MUTE_AGENT="$<TARGET_FILE:update_mute_agent>
 list(APPEND VELKA_UPDATE_DEPS update_mute_agent)
 
 add_library(update_nfc_1_1_13_2 SHARED ${VELKA_ROOT}/nfc/app/library_main.cc)
-target_link_libraries(update_nfc_1_1_13_2 PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,velka_nfc_core>")
+target_link_libraries(update_nfc_1_1_13_2 PRIVATE velka_nfc_windows
+                                                  "$<LINK_LIBRARY:WHOLE_ARCHIVE,velka_nfc_core>")
 target_link_options(update_nfc_1_1_13_2 PRIVATE
   -Wl,--version-script=${VELKA_ROOT}/nfc/exports/exports.map -Wl,--no-undefined)
 velka_version_record_text(update_nfc_1_1_13_2 1.1.13.2)

@@ -13,7 +13,7 @@ velka_test(ui_picture_test SOURCES ${VELKA_UI_GUI}/picture_table_test.cc
 velka_test(ui_headless_test SOURCES ${VELKA_UI_GUI}/headless_test.cc LIBS velka_ui)
 set_tests_properties(ui_headless_test PROPERTIES ENVIRONMENT "DISPLAY=;${VELKA_UI_TEST_ENV}")
 
-foreach(t obj_dialog skin_controls popups popup_placement)
+foreach(t obj_dialog skin_controls popups popup_placement progress_dialog)
   velka_test(ui_${t}_test SOURCES ${VELKA_UI_GUI}/${t}_test.cc ${VELKA_UI_HARNESS}
              LIBS velka_ui velka_picture_samples PkgConfig::VELKA_UI_X11 LABELS gui)
   set_tests_properties(ui_${t}_test PROPERTIES ENVIRONMENT "${VELKA_UI_TEST_ENV}")

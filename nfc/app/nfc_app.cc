@@ -11,16 +11,14 @@
 #include "common/no_destructor.h"
 #include "common/settings/nfc_config.h"
 #include "common/settings/service_settings.h"
+#include "nfc/app/library_windows.h"
 #include "nfc/exports/field_stores.h"
 #include "nfc/installer/package_installer.h"
-#include "nfc/installer/velka_file_down_dialog.h"
 #include "nfc/orchestration/start_process.h"
 #include "nfc/orchestration/start_velka_dialog.h"
 #include "platform/module_path.h"
 #include "platform/msg/message_layer.h"
 #include "platform/version_record.h"
-#include "ui/gtk_env.h"
-#include "ui/nfc_popup_dialog.h"
 
 namespace nfc {
 namespace {
@@ -83,10 +81,6 @@ void CNFCDLLApp::ReadOwnVersion() {
 }
 
 void CNFCDLLApp::InitInstance() {
-  // The toolkit of our windows came in with us. It registers its types process-wide once started,
-  // so it must never be unloaded with us: a host that reloads the library (the console's
-  // self-update) would meet a toolkit whose types point into unmapped code.
-  platform::PinLoadedLibrary("libgtk-3.so.0");
   StartVelkaDialog::RegisterClass();
   FixBaseFolder();
   CConfig& cfg = TheConfig();
@@ -154,15 +148,13 @@ void CNFCDLLApp::RunPackageInstaller(int mode) {
   // With a display the window shows the progress while its thread works; without one the same
   // work runs here and the log shows it. Either way the export goes on when it is over; the work
   // is bounded by the request client's time-outs and the announced lengths.
-  if (ui::EnsureGtk()) {
+  LibraryWindows* windows = GetLibraryWindows();
+  if (windows != nullptr && windows->HasDisplay()) {
     CPackageInstaller installer(mode, base, cfg.env_mode(), server, fallback, nullptr);
-    VelkaFileDownDialog window(&installer);
-    installer.set_events(&window);
-    const int code = window.DoModal();
+    int code = 0;
     // A window that was made ran the work, whatever its end code, and its thread has ended with
-    // it; only a window that could not be made leaves the work to run here. (Its end code cannot
-    // tell: a cancelled window ends with IDCANCEL too.)
-    if (window.opened()) return;
+    // it; only a window that could not be made leaves the work to run here.
+    if (windows->RunInstallerWindow(&installer, &code)) return;
     g_Log.WriteLog(LOG_WARN,
                    "[CheckAgentFiles] no installer window (%d), installing without it",
                    code);
@@ -175,14 +167,13 @@ void CNFCDLLApp::RunPackageInstaller(int mode) {
 void CNFCDLLApp::ShowErrorPopup(const std::string& res_cd, const std::string& message) {
   // Only the popup needs a display; a host without one (a service, a terminal program) gets the
   // result through the getters all the same.
-  if (!ui::EnsureGtk()) {
+  LibraryWindows* windows = GetLibraryWindows();
+  if (windows == nullptr || !windows->HasDisplay()) {
     g_Log.WriteLog(LOG_WARN, "[PopupDialog] no display, popup skipped [%s]%s", res_cd.c_str(),
                    message.c_str());
     return;
   }
-  NfcPopupDialog popup;
-  popup.SetResult(res_cd, message);
-  popup.DoModal();
+  windows->ShowErrorPopup(res_cd, message);
 }
 
 }  // namespace nfc

@@ -11,6 +11,7 @@
 #include "nfc/agent/obj_model.h"
 #include "nfc/agent/tls_client.h"
 #include "nfc/alarm/get_call_wait.h"
+#include "nfc/app/library_windows.h"
 #include "nfc/app/nfc_app.h"
 #include "nfc/exports/field_stores.h"
 #include "nfc/orchestration/result_codes.h"
@@ -18,7 +19,6 @@
 #include "nfc/orchestration/start_process.h"
 #include "nfc/orchestration/start_velka_session.h"
 #include "platform/msg/message_layer.h"
-#include "ui/obj_dialog_handle.h"
 
 namespace nfc {
 namespace {
@@ -70,7 +70,11 @@ StartVelkaDialog::~StartVelkaDialog() {
 bool StartVelkaDialog::RegisterClass() {
   // Reserved: the library's dialogs never register this class with their own procedure, so every
   // window of it is a session and the read thread's look-up by class finds only sessions.
-  return ui::ObjDialogHandle::ReserveClass(kClassName, &StartVelkaDialog::WndProc);
+  // Without the library's windows (the core on its own) the layer's registration is all there is.
+  LibraryWindows* windows = GetLibraryWindows();
+  if (windows != nullptr)
+    return windows->ReserveSessionClass(kClassName, &StartVelkaDialog::WndProc);
+  return platform::RegisterWindowClass(kClassName, &StartVelkaDialog::WndProc);
 }
 
 void StartVelkaDialog::SetInterface(StartVelkaInterface* session) {

@@ -1,5 +1,5 @@
 // PopupDownloadDialog: the self-update's window "VELKA 다운로드" with a status text, a progress
-// bar and a button that skips the update. Its download thread (StDownLoadThreadProc) runs
+// bar (a ProgressDialog) and a button that skips the update. Its download thread runs
 // CUpdateDownload and reports through message 6025 (wParam 1: the progress and a status text; 0:
 // the work is over). At the end the agent runs (it is started when none does; a running one is
 // left alone) and the window closes by itself; until then it refuses to close (keys, close
@@ -16,23 +16,19 @@
 #ifndef VELKA_POS_SHELL_POPUP_DOWNLOAD_DIALOG_H_
 #define VELKA_POS_SHELL_POPUP_DOWNLOAD_DIALOG_H_
 
-#include <memory>
 #include <string>
 
-#include "platform/msg/message_layer.h"
 #include "pos/shell/update_download.h"
-#include "ui/font_static.h"
-#include "ui/obj_dialog.h"
+#include "ui/progress_dialog.h"
 
-class CQRXThread;
 typedef struct _GtkWidget GtkWidget;
 
 namespace pos {
 
 // The download thread's message to the window.
-inline constexpr UINT WM_DOWNLOAD_EVENT = 6025;  // 0x1789
+inline constexpr UINT WM_DOWNLOAD_EVENT = ProgressDialog::kProgressEvent;  // 0x1789
 
-class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
+class PopupDownloadDialog : public ProgressDialog, public UpdateEvents {
  public:
   enum { IDD = 289, IDC_PROGRESS = 1025, IDC_SKIP = 1026, IDC_STATUS = 2045 };
 
@@ -47,29 +43,26 @@ class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
 
   // The result of the last run (1 done, 0 failed), known once DoModal has returned.
   int result() const { return m_nResult; }
-  bool may_close() const { return m_bMayClose; }
-  int progress() const { return m_nPos; }
-  const std::string& status_text() const { return m_strStatus; }
   CUpdateDownload& download() { return m_download; }
-
-  static int StDownLoadThreadProc(void* dialog);
 
   // The skip button's place in the window (for tests and screenshots).
   static constexpr int kSkipX = 336, kSkipY = 122, kSkipWidth = 112, kSkipHeight = 30;
 
  protected:
   bool OnInitDialog() override;
-  bool PreTranslateKey(const DialogKey& key) override;
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
   void OnDestroy() override;
+  // The download, on its own thread: its result is the window's before the end is sent.
+  int DoWork() override;
+  void OnWorkProgress(int position, const std::string& text) override;
+  // The end: the status at 100, then the agent, then the window closes.
+  void OnWorkEnd() override;
+  void OnWorkNotStarted() override;
 
  private:
-  void Receive_DownLoad_Event(WPARAM event, int position, const std::string* text);
-  void OnDownloadEnd();
   // ExcuteProcess of the agent, then the window ends; runs once.
   void StartAgentAndClose();
   void ShowStatus(int position, const std::string& text);
-  void SendEvent(WPARAM event, int position, const std::string* text);
   // The skip button was pressed.
   void OnSkip();
   static void OnSkipClicked(GtkWidget* button, void* dialog);
@@ -77,21 +70,11 @@ class PopupDownloadDialog : public ObjDialog, public UpdateEvents {
   std::string m_strProgramFolder;
   std::string m_strTlsPort;
   CUpdateDownload m_download;
-  // The window's handle as the download thread addresses it: set before the thread starts.
-  HWND m_hNotifyWnd = 0;
-  // Gives up the thread's messages that wait for the window once the window goes.
-  std::unique_ptr<platform::SendCanceller> m_pCancel;
-  std::unique_ptr<CQRXThread> m_pDownLoadThread;
-  CFontStatic m_stStatus;
-  GtkWidget* m_pProgress = nullptr;
   GtkWidget* m_pSkip = nullptr;
-  bool m_bMayClose = false;
   bool m_bEnding = false;
   // The end step has begun and the agent is not started yet.
   bool m_bAgentPending = false;
-  int m_nPos = 0;
   int m_nResult = 0;
-  std::string m_strStatus;
 };
 
 }  // namespace pos

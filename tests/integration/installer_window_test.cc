@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "nfc/installer/package_installer.h"
-#include "nfc/installer/velka_file_down_dialog.h"
+#include "nfc/windows/velka_file_down_dialog.h"
 #include "platform/msg/message_layer.h"
 #include "sim/testing/sim_testing.h"
 #include "tests/gui/gui_harness.h"

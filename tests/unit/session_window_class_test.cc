@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "nfc/orchestration/start_velka_dialog.h"
+#include "nfc/windows/toolkit_windows.h"
 #include "platform/msg/message_layer.h"
 #include "tests/unit/msg_test_util.h"
 #include "ui/obj_dialog.h"
@@ -27,6 +28,8 @@ class ClassNamingDialog : public ObjDialog {
 };
 
 TEST(SessionWindowClass, OneProcedureAndTheLookUpFindsTheSession) {
+  // The library's windows, as the shared library installs them when it is loaded.
+  nfc::InstallToolkitWindows();
   ASSERT_TRUE(nfc::StartVelkaDialog::RegisterClass());
   // Session windows without a session behind them: their procedure ignores WM_CLOSE (only a
   // synchronous session ends on it), where a dialog's default would destroy the window.

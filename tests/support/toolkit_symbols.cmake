@@ -1,0 +1,30 @@
+# Lists the toolkit's functions (gtk_*, gdk_*) an archive defines or calls, by its nm table, and
+# judges it: EXPECT=none (the library's core, which must build without the toolkit) fails on any;
+# EXPECT=some (the library's windows) fails on none, which shows the check can see them.
+# Usage: cmake -DNM=<nm> -DARCHIVE=<file.a> -DEXPECT=none|some -P toolkit_symbols.cmake
+if(NOT NM OR NOT ARCHIVE OR NOT EXPECT MATCHES "^(none|some)$")
+  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DARCHIVE=<file.a> -DEXPECT=none|some -P ${CMAKE_SCRIPT_MODE_FILE}")
+endif()
+execute_process(COMMAND ${NM} ${ARCHIVE} RESULT_VARIABLE rc OUTPUT_VARIABLE table ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} ${ARCHIVE} failed (${rc}): ${err}")
+endif()
+# An archive nm reads no function of is no proof of anything.
+if(NOT table MATCHES "\n[0-9a-fA-F]+ [TW] ")
+  message(FATAL_ERROR "no function defined in ${ARCHIVE}")
+endif()
+string(REPLACE "\n" ";" lines "${table}")
+set(found "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "[ \t]((gtk|gdk)_[A-Za-z0-9_]*)$")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES found)
+list(LENGTH found count)
+if(EXPECT STREQUAL "none" AND count GREATER 0)
+  message(FATAL_ERROR "${ARCHIVE} reaches the toolkit (${count} functions): ${found}")
+elseif(EXPECT STREQUAL "some" AND count EQUAL 0)
+  message(FATAL_ERROR "no toolkit function found in ${ARCHIVE}")
+endif()
+message(STATUS "${ARCHIVE}: ${count} toolkit functions")
