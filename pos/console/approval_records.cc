@@ -11,7 +11,7 @@
 #include "common/log/simple_log.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 namespace pos {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/net/request_control.h"
 #include "common/settings/service_settings.h"
 #include "platform/ini_file.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 namespace pos {
 namespace {

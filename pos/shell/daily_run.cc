@@ -4,7 +4,7 @@
 #include "common/log/simple_log.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
-#include "pos/shell/nfc_library.h"
+#include "pos/base/nfc_library.h"
 
 namespace pos {
 
