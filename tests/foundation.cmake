@@ -24,3 +24,9 @@ velka_test(agent_messages_test SOURCES unit/agent_messages_test.cc LIBS velka_nf
 target_compile_options(agent_messages_test PRIVATE -Wno-deprecated-declarations)
 velka_test(alarm_test SOURCES unit/alarm_test.cc LIBS velka_nfc_core)
 target_compile_options(alarm_test PRIVATE -Wno-deprecated-declarations)
+
+# The folders' includes run one way (the floors of the build's libraries), and no two files include
+# each other.
+add_test(NAME include_layers_test
+         COMMAND ${CMAKE_COMMAND} -DVELKA_ROOT=${VELKA_ROOT}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/include_layers.cmake)
