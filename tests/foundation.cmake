@@ -7,6 +7,7 @@ velka_test(codepage_version_test SOURCES unit/codepage_version_test.cc LIBS velk
 target_compile_definitions(codepage_version_test PRIVATE ${velka_version_def})
 add_dependencies(codepage_version_test VelkaNfc)
 velka_test(simple_log_test SOURCES unit/simple_log_test.cc LIBS velka_common)
+velka_test(time_text_test SOURCES unit/time_text_test.cc LIBS velka_common)
 velka_test(config_test SOURCES unit/config_test.cc LIBS velka_common)
 target_compile_definitions(config_test PRIVATE ${velka_version_def})
 add_dependencies(config_test VelkaNfc)
