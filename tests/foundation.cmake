@@ -7,6 +7,7 @@ velka_test(codepage_version_test SOURCES unit/codepage_version_test.cc LIBS velk
 target_compile_definitions(codepage_version_test PRIVATE ${velka_version_def})
 add_dependencies(codepage_version_test VelkaNfc)
 velka_test(simple_log_test SOURCES unit/simple_log_test.cc LIBS velka_common)
+velka_test(time_text_test SOURCES unit/time_text_test.cc LIBS velka_common)
 velka_test(config_test SOURCES unit/config_test.cc LIBS velka_common)
 target_compile_definitions(config_test PRIVATE ${velka_version_def})
 add_dependencies(config_test VelkaNfc)
@@ -24,3 +25,9 @@ velka_test(agent_messages_test SOURCES unit/agent_messages_test.cc LIBS velka_nf
 target_compile_options(agent_messages_test PRIVATE -Wno-deprecated-declarations)
 velka_test(alarm_test SOURCES unit/alarm_test.cc LIBS velka_nfc_core)
 target_compile_options(alarm_test PRIVATE -Wno-deprecated-declarations)
+
+# The folders' includes run one way (the floors of the build's libraries), and no two files include
+# each other.
+add_test(NAME include_layers_test
+         COMMAND ${CMAKE_COMMAND} -DVELKA_ROOT=${VELKA_ROOT}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/include_layers.cmake)

@@ -1,13 +1,5 @@
 # Message layer, worker threads and process control, and the job queue of the library.
 
-# The job queue's sources on their own, so its tests need none of the library's start-up.
-include(${VELKA_ROOT}/nfc/app/job_queue.cmake)
-set(velka_job_test_sources ${VELKA_JOB_SOURCES})
-list(TRANSFORM velka_job_test_sources PREPEND ${VELKA_ROOT}/nfc/)
-add_library(velka_job_for_tests STATIC ${velka_job_test_sources})
-target_include_directories(velka_job_for_tests PUBLIC ${VELKA_ROOT})
-target_link_libraries(velka_job_for_tests PUBLIC velka_common velka_platform)
-
 # The other process of the cross-process tests.
 add_executable(msg_peer integration/msg_helpers/msg_peer.cc)
 target_link_libraries(msg_peer PRIVATE velka_platform)
@@ -41,7 +33,7 @@ add_dependencies(msg_hostile_peer_test msg_peer)
 velka_test(thread_qrx_test SOURCES unit/thread_qrx_test.cc LIBS velka_common LABELS msg)
 velka_test(thread_proc_man_test SOURCES unit/thread_proc_man_test.cc LIBS velka_common LABELS msg)
 velka_test(job_worker_test SOURCES unit/job_worker_test.cc unit/msg_test_util.cc
-           support/runtime_folder.cc LIBS velka_job_for_tests LABELS msg)
+           support/runtime_folder.cc LIBS velka_nfc_jobs LABELS msg)
 
 # Without any runtime folder (no XDG_RUNTIME_DIR, a home that is no folder, /tmp/velka-<uid> held
 # by another user, set up by the program itself in a mount namespace of its own): copies of the

@@ -9,11 +9,11 @@ set(VELKA_CONSOLE_TEST_ENV
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 
 velka_test(console_rules_test SOURCES ${VELKA_CONSOLE_TESTS}/console_rules_test.cc
-           LIBS velka_pos_core)
+           LIBS velka_pos_console)
 velka_test(console_records_test SOURCES ${VELKA_CONSOLE_TESTS}/console_records_test.cc
-           ${VELKA_CONSOLE_TESTS}/console_disk.cc LIBS velka_pos_core)
+           ${VELKA_CONSOLE_TESTS}/console_disk.cc LIBS velka_pos_console)
 velka_test(console_sounds_test SOURCES ${VELKA_CONSOLE_TESTS}/console_sounds_test.cc
-           LIBS velka_pos_core velka_sim_testing)
+           LIBS velka_pos_console velka_sim_testing)
 
 # Agents at the versions the failure report tells apart (the simulated agent built again with
 # another version record).
@@ -37,7 +37,7 @@ set(VELKA_CONSOLE_GUI_SOURCES ${VELKA_CONSOLE_TESTS}/console_fixture.cc
 foreach(t payment split cancel auto close report)
   velka_test(console_${t}_test
              SOURCES ${VELKA_CONSOLE_TESTS}/console_${t}_test.cc ${VELKA_CONSOLE_GUI_SOURCES}
-             LIBS velka_pos_core velka_test_shop PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP
+             LIBS velka_pos_console velka_test_shop PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP
              LABELS gui)
   target_compile_definitions(console_${t}_test PRIVATE
     VELKA_AGENT_2_1_9_9="$<TARGET_FILE:console_sim_agent_2_1_9_9>"
@@ -54,7 +54,7 @@ foreach(tool confirm_bench screens)
   add_executable(console_${tool} ${VELKA_CONSOLE_TESTS}/console_${tool}.cc
                  ${VELKA_CONSOLE_TESTS}/console_fixture.cc ${VELKA_CONSOLE_TESTS}/console_disk.cc
                  ${VELKA_ROOT}/tests/gui/gui_harness.cc)
-  target_link_libraries(console_${tool} PRIVATE velka_pos_core velka_test_shop
+  target_link_libraries(console_${tool} PRIVATE velka_pos_console velka_test_shop
                         PkgConfig::VELKA_CONSOLE_X11 PkgConfig::JSONCPP GTest::gtest)
   target_compile_definitions(console_${tool} PRIVATE VELKA_OUT_DIR="${VELKA_OUT}"
                              VELKA_BUILD_DIR="${CMAKE_BINARY_DIR}"

@@ -8,7 +8,7 @@ set(VELKA_DIALOGS_TEST_ENV
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 
 velka_test(dialogs_entry_test SOURCES ${VELKA_DIALOGS_TESTS}/dialogs_entry_test.cc
-           LIBS velka_pos_core)
+           LIBS velka_pos_console)
 
 foreach(t amount cancel)
   velka_test(dialogs_${t}_test
@@ -16,7 +16,7 @@ foreach(t amount cancel)
                      ${VELKA_DIALOGS_TESTS}/dialogs_fixture.cc
                      ${VELKA_ROOT}/tests/gui/gui_harness.cc
                      ${VELKA_ROOT}/tests/gui/gui_environment.cc
-             LIBS velka_pos_core PkgConfig::VELKA_DIALOGS_X11
+             LIBS velka_pos_console PkgConfig::VELKA_DIALOGS_X11
              LABELS gui)
   set_tests_properties(dialogs_${t}_test PROPERTIES ENVIRONMENT "${VELKA_DIALOGS_TEST_ENV}")
 endforeach()

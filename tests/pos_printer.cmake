@@ -10,11 +10,11 @@ set(VELKA_PRINTER_TEST_ENV
     "LSAN_OPTIONS=suppressions=${VELKA_ROOT}/tests/gui/lsan.supp:print_suppressions=0")
 
 velka_test(printer_lines_test SOURCES ${VELKA_PRINTER_TESTS}/printer_lines_test.cc
-           LIBS velka_pos_core velka_sim_printer_render)
+           LIBS velka_pos_printer velka_sim_printer_render)
 # Its picture test draws with Pango, whose font caches live as long as the process.
 set_tests_properties(printer_lines_test PROPERTIES ENVIRONMENT "${VELKA_PRINTER_TEST_ENV}")
 velka_test(printer_port_test SOURCES ${VELKA_PRINTER_TESTS}/printer_port_test.cc
-           LIBS velka_pos_core velka_sim_printer)
+           LIBS velka_pos_console velka_sim_printer)
 
 # The console in this process against the real library and the simulated agent, on a private
 # Xvfb, with the printer on a pseudo-terminal.
@@ -24,7 +24,7 @@ set(VELKA_PRINTER_RUN_SOURCES ${VELKA_PRINTER_TESTS}/printer_runs.cc
 velka_test(printer_console_test
            SOURCES ${VELKA_PRINTER_TESTS}/printer_console_test.cc ${VELKA_PRINTER_RUN_SOURCES}
                    ${VELKA_ROOT}/tests/gui/gui_environment.cc
-           LIBS velka_pos_core velka_test_shop velka_sim_printer PkgConfig::VELKA_PRINTER_X11
+           LIBS velka_pos_console velka_test_shop velka_sim_printer PkgConfig::VELKA_PRINTER_X11
                 PkgConfig::JSONCPP
            LABELS gui)
 target_compile_definitions(printer_console_test PRIVATE
@@ -35,7 +35,7 @@ set_tests_properties(printer_console_test PROPERTIES ENVIRONMENT "${VELKA_PRINTE
 # Not a test: the three receipt pictures of `make screenshots` (scripts/pos_screenshots.sh).
 add_executable(printer_screens ${VELKA_PRINTER_TESTS}/printer_screens.cc
                                ${VELKA_PRINTER_RUN_SOURCES})
-target_link_libraries(printer_screens PRIVATE velka_pos_core velka_test_shop
+target_link_libraries(printer_screens PRIVATE velka_pos_console velka_test_shop
                       velka_sim_printer_render PkgConfig::VELKA_PRINTER_X11 PkgConfig::JSONCPP
                       GTest::gtest)
 target_include_directories(printer_screens PRIVATE ${VELKA_ROOT})

@@ -16,7 +16,7 @@ add_dependencies(velka_test_pos_program VelkaPos VelkaNfc)
 
 # The pieces without a window: daily-run check, record clean-up, the interrupted-trade report.
 velka_test(shell_records_test SOURCES ${VELKA_SHELL_TESTS}/shell_records_test.cc
-           LIBS velka_pos_core velka_sim_testing PkgConfig::JSONCPP)
+           LIBS velka_pos_shell velka_sim_testing PkgConfig::JSONCPP)
 
 # The running program (each test program starts its own Xvfb through the harness). VelkaPos.exe
 # inherits the environment: GTK and fontconfig keep caches for the life of the process, which are

@@ -36,7 +36,7 @@ list(APPEND VELKA_UPDATE_DEPS update_nfc_1_1_13_2 VelkaNfc velka_sim_agent velka
 foreach(t rules download)
   velka_test(update_${t}_test SOURCES ${VELKA_UPDATE_TESTS}/update_${t}_test.cc
              ${VELKA_ROOT}/tests/support/runtime_folder.cc
-             LIBS velka_pos_core velka_sim_testing PkgConfig::JSONCPP)
+             LIBS velka_pos_shell velka_sim_testing PkgConfig::JSONCPP)
   target_compile_definitions(update_${t}_test PRIVATE ${VELKA_UPDATE_DEFS})
   add_dependencies(update_${t}_test ${VELKA_UPDATE_DEPS})
 endforeach()

@@ -11,8 +11,6 @@ velka_test(sim_servers_test SOURCES integration/sim_servers_test.cc
 velka_test(sim_printer_test SOURCES integration/sim_printer_test.cc
            LIBS velka_sim_printer velka_sim_testing LABELS sim)
 
-# The agent's window (class "VelkaNFC", WM_CLOSE, WM_COPYDATA) needs the message layer.
-if(EXISTS ${VELKA_ROOT}/platform/msg/CMakeLists.txt)
-  velka_test(sim_agent_window_test SOURCES integration/sim_agent_window_test.cc
-             LIBS velka_sim_testing velka_platform LABELS sim)
-endif()
+# The agent's window (class "VelkaNFC", WM_CLOSE, WM_COPYDATA) through the message layer.
+velka_test(sim_agent_window_test SOURCES integration/sim_agent_window_test.cc
+           LIBS velka_sim_testing velka_platform LABELS sim)

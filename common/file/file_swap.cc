@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/time/time_text.h"
+
 namespace velka {
 namespace fs = std::filesystem;
 
@@ -14,18 +16,7 @@ bool IsPlainFileName(const std::string& name) {
          name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::string BackupStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  struct tm tm {};
-  localtime_r(&seconds, &tm);
-  char buf[96];  // room for any int the format could meet
-  snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-           tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
+std::string BackupStamp() { return NowText(TimeForm::kDateTimeMillis); }
 
 bool NameTaken(const std::string& path) {
   std::error_code ec;

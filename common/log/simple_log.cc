@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/time/time_text.h"
+#include "platform/local_time.h"
 #include "platform/private_files.h"
 
 namespace {
@@ -63,11 +65,7 @@ void CSimpleLog::Now(struct tm* tm, int* millis) const {
     clock_(tm, millis);
     return;
   }
-  struct timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, tm);
-  *millis = static_cast<int>(ts.tv_nsec / 1000000);
+  *tm = platform::LocalNow(millis);
 }
 
 void CSimpleLog::GetDateStamp(char stamp[7]) const {
@@ -174,8 +172,8 @@ void CSimpleLog::WriteLogV(int level, const char* format, va_list args) {
   struct tm tm {};
   int ms = 0;
   Now(&tm, &ms);
-  int used = snprintf(line, sizeof line, "[%02d:%02d:%02d.%03d]%s", tm.tm_hour, tm.tm_min,
-                      tm.tm_sec, ms, LevelTag(level));
+  int used = snprintf(line, sizeof line, "[%s]%s",
+                      velka::TimeText(tm, ms, velka::TimeForm::kClockMillis).c_str(), LevelTag(level));
   // Room for the message; two bytes stay free for CR LF, so a line that does not fit is cut.
   std::size_t room = sizeof line - static_cast<std::size_t>(used) - 2;
   int n = vsnprintf(line + used, room, format == nullptr ? "" : format, args);

@@ -5,28 +5,17 @@
 
 #include "common/log/simple_log.h"
 #include "common/no_destructor.h"
+#include "common/settings/settings_file.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
-#include "platform/version_record.h"
 
 namespace nfc {
 namespace {
 
 constexpr std::size_t kValueBuffer = 256;  // LoadSettings reads into 256-character buffers
+constexpr char kLoadTag[] = "[CConfig::LoadSettings]";
 
-std::string Cut(std::string v, std::size_t buffer) {
-  if (v.size() > buffer - 1) v.resize(buffer - 1);
-  return v;
-}
-
-// Loads one settings file; a file that exists but cannot be used is named in the log (when the log
-// is open) and read as if it were missing.
-void LoadIni(const std::string& path, platform::IniDocument* doc) {
-  platform::IniStatus st = doc->Load(path);
-  if (st != platform::IniStatus::kOk && st != platform::IniStatus::kMissing)
-    g_Log.WriteLog(LOG_WARN, "[CConfig::LoadSettings] %s [%s] : defaults used",
-                   platform::IniStatusText(st), path.c_str());
-}
+using velka::CutToBuffer;
 
 }  // namespace
 
@@ -36,25 +25,26 @@ CConfig& TheConfig() {
 }
 
 void CConfig::LoadSettings(bool report) {
-  const std::string env_path = BasePath("VELKA_ENV.ini");
-  const std::string shop_path = BasePath("VELKA_SHOPINFO.ini");
+  const std::string env_path = BasePath(velka::kEnvFileName);
+  const std::string shop_path = BasePath(velka::kShopInfoFileName);
   platform::IniDocument env, shop;
-  LoadIni(env_path, &env);
-  LoadIni(shop_path, &shop);
+  velka::LoadSettingsFile(env_path, kLoadTag, &env);
+  velka::LoadSettingsFile(shop_path, kLoadTag, &shop);
+  const velka::ShopRegistration registration = velka::ReadShopRegistration(shop, kValueBuffer);
 
-  std::string level_text = Cut(env.Get("COMMON", "LOG_LEVEL", "4"), kValueBuffer);
+  std::string level_text = CutToBuffer(env.Get("COMMON", "LOG_LEVEL", "4"), kValueBuffer);
   int level = atoi(level_text.c_str());
   {
     std::lock_guard<std::mutex> lock(mu_);
     m_strCfgFile = env_path;
     m_nLogLevel = level;
-    m_strEnvMode = Cut(env.Get("COMMON", "ENV_MODE", "R"), kValueBuffer);
-    m_strTlsPort = Cut(env.Get("COMMON", "TLS_PORT", "32411"), kValueBuffer);
+    m_strEnvMode = CutToBuffer(env.Get("COMMON", "ENV_MODE", "R"), kValueBuffer);
+    m_strTlsPort = CutToBuffer(env.Get("COMMON", "TLS_PORT", "32411"), kValueBuffer);
     m_strCfgFile = shop_path;
-    m_strRegisterNumber = Cut(shop.Get("COMMON", "registernumber", ""), kValueBuffer);
-    m_strVanPosTid = Cut(shop.Get("COMMON", "vanPosTid", ""), kValueBuffer);
-    m_strMerchantName = Cut(shop.Get("COMMON", "merchantName", ""), kValueBuffer);
-    m_strMerchantKey = Cut(shop.Get("COMMON", "merchantKey", ""), kValueBuffer);
+    m_strRegisterNumber = registration.register_number;
+    m_strVanPosTid = registration.van_pos_tid;
+    m_strMerchantName = registration.merchant_name;
+    m_strMerchantKey = registration.merchant_key;
   }
   if (report) {
     g_Log.WriteLog(LOG_INFO, "CFG_FILE : [%s]", cfg_file().c_str());
@@ -68,7 +58,7 @@ void CConfig::LoadSettings(bool report) {
 }
 
 void CConfig::SaveTlsPort(const std::string& port) {
-  const std::string env_path = BasePath("VELKA_ENV.ini");
+  const std::string env_path = BasePath(velka::kEnvFileName);
   if (!platform::FileExists(env_path)) {
     g_Log.WriteLog(LOG_WARN, "[DLL] 환경 파일 없음 [%s]!!", env_path.c_str());
     return;
@@ -85,7 +75,7 @@ void CConfig::SaveTlsPort(const std::string& port) {
 
 bool CConfig::GetFileVersionText(const std::string& name, std::string* out,
                                  bool in_base_folder) const {
-  return platform::FileVersionText(in_base_folder ? BasePath(name) : name, out);
+  return velka::FileVersionTextIn(base_folder(), name, in_base_folder, out);
 }
 
 void CConfig::ReadPackageVersions() {

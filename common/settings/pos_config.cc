@@ -3,26 +3,17 @@
 
 #include "common/log/simple_log.h"
 #include "common/no_destructor.h"
+#include "common/settings/settings_file.h"
 #include "platform/ini_file.h"
-#include "platform/version_record.h"
 
 namespace pos {
 namespace {
 
 constexpr std::size_t kLoadBuffer = 256;   // LoadSettings
 constexpr std::size_t kSingleBuffer = 50;  // the single-key readers
+constexpr char kLoadTag[] = "[VELKA POS]";
 
-std::string Cut(std::string v, std::size_t buffer) {
-  if (v.size() > buffer - 1) v.resize(buffer - 1);
-  return v;
-}
-
-void LoadIni(const std::string& path, platform::IniDocument* doc) {
-  platform::IniStatus st = doc->Load(path);
-  if (st != platform::IniStatus::kOk && st != platform::IniStatus::kMissing)
-    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s [%s] : defaults used", platform::IniStatusText(st),
-                   path.c_str());
-}
+using velka::CutToBuffer;
 
 }  // namespace
 
@@ -32,32 +23,33 @@ CConfig& TheConfig() {
 }
 
 std::string CConfig::EnvPath() {
-  if (m_strEnvPath.empty()) m_strEnvPath = m_strProgramFolder + "/VELKA_ENV.ini";
+  if (m_strEnvPath.empty()) m_strEnvPath = m_strProgramFolder + "/" + velka::kEnvFileName;
   return m_strEnvPath;
 }
 
 void CConfig::LoadSettings() {
-  m_strEnvPath = m_strProgramFolder + "/VELKA_ENV.ini";
+  m_strEnvPath = m_strProgramFolder + "/" + velka::kEnvFileName;
   g_Log.WriteLog(LOG_DEBUG, "%s", m_strEnvPath.c_str());
   platform::IniDocument env, shop;
-  LoadIni(m_strEnvPath, &env);
-  LoadIni(GetShopInfoPath(), &shop);
+  velka::LoadSettingsFile(m_strEnvPath, kLoadTag, &env);
+  velka::LoadSettingsFile(GetShopInfoPath(), kLoadTag, &shop);
 
-  m_strFixedAmount = Cut(env.Get("VELKA_POS", "FIXED_AMOUNT", "0"), kLoadBuffer);
-  m_strFixedAmountUse = Cut(env.Get("VELKA_POS", "FIXED_AMOUNT_USE", "N"), kLoadBuffer);
-  m_strAutoModeYN = Cut(env.Get("VELKA_POS", "AUTO_MODE_YN", "N"), kLoadBuffer);
-  m_strPartitionYN = Cut(env.Get("VELKA_POS", "PARTITION_YN", "N"), kLoadBuffer);
-  m_strPreTradeCancelYN = Cut(env.Get("VELKA_POS", "PRE_TRADECANCEL_YN", "Y"), kLoadBuffer);
-  m_strPayCompleteAuto = Cut(env.Get("COMMON", "PAY_COMPLETE_AUTO", ""), kLoadBuffer);
-  m_strEnvMode = Cut(env.Get("COMMON", "ENV_MODE", "R"), kLoadBuffer);
-  m_strTlsPort = Cut(env.Get("COMMON", "TLS_PORT", "32411"), kLoadBuffer);
-  m_strKioskPos = Cut(env.Get("COMMON", "KIOSK_POS", "N"), kLoadBuffer);
+  m_strFixedAmount = CutToBuffer(env.Get("VELKA_POS", "FIXED_AMOUNT", "0"), kLoadBuffer);
+  m_strFixedAmountUse = CutToBuffer(env.Get("VELKA_POS", "FIXED_AMOUNT_USE", "N"), kLoadBuffer);
+  m_strAutoModeYN = CutToBuffer(env.Get("VELKA_POS", "AUTO_MODE_YN", "N"), kLoadBuffer);
+  m_strPartitionYN = CutToBuffer(env.Get("VELKA_POS", "PARTITION_YN", "N"), kLoadBuffer);
+  m_strPreTradeCancelYN = CutToBuffer(env.Get("VELKA_POS", "PRE_TRADECANCEL_YN", "Y"), kLoadBuffer);
+  m_strPayCompleteAuto = CutToBuffer(env.Get("COMMON", "PAY_COMPLETE_AUTO", ""), kLoadBuffer);
+  m_strEnvMode = CutToBuffer(env.Get("COMMON", "ENV_MODE", "R"), kLoadBuffer);
+  m_strTlsPort = CutToBuffer(env.Get("COMMON", "TLS_PORT", "32411"), kLoadBuffer);
+  m_strKioskPos = CutToBuffer(env.Get("COMMON", "KIOSK_POS", "N"), kLoadBuffer);
 
-  m_strMerchantName = Cut(shop.Get("COMMON", "merchantName", ""), kLoadBuffer);
-  m_strMerchantKey = Cut(shop.Get("COMMON", "merchantKey", ""), kLoadBuffer);
-  m_strRegisterNumber = Cut(shop.Get("COMMON", "registernumber", ""), kLoadBuffer);
-  m_strVanPosTid = Cut(shop.Get("COMMON", "vanPosTid", ""), kLoadBuffer);
-  m_strPosTid = Cut(shop.Get("COMMON", "posTid", ""), kLoadBuffer);
+  const velka::ShopRegistration registration = velka::ReadShopRegistration(shop, kLoadBuffer);
+  m_strMerchantName = registration.merchant_name;
+  m_strMerchantKey = registration.merchant_key;
+  m_strRegisterNumber = registration.register_number;
+  m_strVanPosTid = registration.van_pos_tid;
+  m_strPosTid = CutToBuffer(shop.Get("COMMON", "posTid", ""), kLoadBuffer);
 
   g_Log.WriteLog(LOG_INFO, "FIXED_AMOUNT      : [%s]", m_strFixedAmount.c_str());
   g_Log.WriteLog(LOG_INFO, "FIXED_AMOUNT_USE  : [%s]", m_strFixedAmountUse.c_str());
@@ -109,12 +101,13 @@ int CConfig::GetUpdateTimeLimit() {
   return seconds;
 }
 
-std::string CConfig::GetShopInfoPath() const { return m_strProgramFolder + "/VELKA_SHOPINFO.ini"; }
+std::string CConfig::GetShopInfoPath() const {
+  return m_strProgramFolder + "/" + velka::kShopInfoFileName;
+}
 
 bool CConfig::GetFileVersionText(const std::string& name, std::string* out,
                                  bool in_program_folder) const {
-  return platform::FileVersionText(in_program_folder ? m_strProgramFolder + "/" + name : name,
-                                   out);
+  return velka::FileVersionTextIn(m_strProgramFolder, name, in_program_folder, out);
 }
 
 }  // namespace pos

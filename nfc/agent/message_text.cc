@@ -2,26 +2,20 @@
 #include "nfc/agent/message_text.h"
 
 #include <glib.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "common/time/time_text.h"
+
 namespace nfc {
 
 std::string MakeVelkaTRID() {
-  struct timeval tv {};
-  gettimeofday(&tv, nullptr);
-  struct tm tm {};
-  time_t secs = tv.tv_sec;
-  localtime_r(&secs, &tm);
   char buf[64];
-  snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d_%04d%04d", tm.tm_year + 1900,
-           tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-           static_cast<int>(tv.tv_usec / 1000), static_cast<int>(getpid()), rand() % 10000);
-  return buf;
+  snprintf(buf, sizeof buf, "_%04d%04d", static_cast<int>(getpid()), rand() % 10000);
+  return velka::NowText(velka::TimeForm::kDateTimeMillis) + buf;
 }
 
 std::string ScrambleLogText(const std::string& text, unsigned char mask) {

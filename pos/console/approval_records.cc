@@ -9,9 +9,10 @@
 #include <system_error>
 
 #include "common/log/simple_log.h"
+#include "common/time/time_text.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 namespace pos {
 namespace {
@@ -216,13 +217,6 @@ RecordLookup ClearLastTradeIfCancelled(const std::string& program_folder,
   return RecordLookup::kFound;
 }
 
-std::string TodayStamp() {
-  const time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  char text[16];
-  strftime(text, sizeof text, "%Y%m%d", &tm);
-  return text;
-}
+std::string TodayStamp() { return velka::LocalTimeText(time(nullptr), velka::TimeForm::kDate); }
 
 }  // namespace pos

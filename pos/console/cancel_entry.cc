@@ -5,6 +5,8 @@
 #include <ctime>
 #include <vector>
 
+#include "common/time/time_text.h"
+
 namespace pos {
 namespace {
 
@@ -45,13 +47,7 @@ size_t Cp949Length(std::string_view text) {
 }
 
 std::string TodayWithDashes() {
-  const std::time_t now = std::time(nullptr);
-  struct tm tm {};
-  localtime_r(&now, &tm);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(tm.tm_year + 1900),
-                static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
-  return text;
+  return velka::LocalTimeText(std::time(nullptr), velka::TimeForm::kDashedDate);
 }
 
 std::string DateWithDashes(std::string_view text) {

@@ -3,8 +3,8 @@
 #include "pos/console/cancel_popup_dialog.h"
 
 #include "common/log/simple_log.h"
+#include "pos/base/console_text.h"
 #include "pos/console/cancel_entry.h"
-#include "pos/console/console_text.h"
 #include "pos/console/held_values.h"
 
 namespace pos {

@@ -6,8 +6,8 @@
 #include "common/log/simple_log.h"
 #include "platform/msg/message_layer.h"
 #include "platform/version_record.h"
-#include "pos/console/console_text.h"
-#include "pos/shell/nfc_library.h"
+#include "pos/base/console_text.h"
+#include "pos/base/nfc_library.h"
 
 namespace pos {
 namespace {

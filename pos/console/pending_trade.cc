@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/log/simple_log.h"
+#include "common/time/time_text.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
 
@@ -56,12 +57,7 @@ bool RemovePendingTrade(const std::string& approval_folder) {
 }
 
 std::string PendingTradeStamp() {
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  char text[16];
-  strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
-  return text;
+  return velka::LocalTimeText(time(nullptr), velka::TimeForm::kDateTime);
 }
 
 }  // namespace pos

@@ -5,9 +5,10 @@
 
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
+#include "common/time/time_text.h"
 #include "platform/ini_file.h"
+#include "pos/base/console_text.h"
 #include "pos/console/approval_records.h"
-#include "pos/console/console_text.h"
 #include "pos/console/held_values.h"
 #include "pos/printer/comm_ctrl.h"
 #include "pos/printer/receipt_builder.h"
@@ -20,12 +21,7 @@ namespace {
 constexpr size_t kSettingBuffer = 50;
 
 std::string LocalTimeText() {
-  const time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  char text[32];
-  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
+  return velka::LocalTimeText(time(nullptr), velka::TimeForm::kDashedDateTime);
 }
 
 struct Printer {

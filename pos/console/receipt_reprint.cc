@@ -2,7 +2,7 @@
 #include "pos/console/receipt_reprint.h"
 
 #include "common/log/simple_log.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "pos/console/receipt.h"
 #include "ui/obj_dialog.h"
 

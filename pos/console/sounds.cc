@@ -11,7 +11,7 @@
 #include "common/net/request_control.h"
 #include "common/settings/service_settings.h"
 #include "platform/module_path.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 namespace pos {
 namespace {

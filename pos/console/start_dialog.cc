@@ -14,13 +14,13 @@
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
 #include "platform/msg/message_layer.h"
+#include "pos/base/console_text.h"
+#include "pos/base/nfc_library.h"
 #include "pos/console/approval_records.h"
-#include "pos/console/console_text.h"
 #include "pos/console/failure_report.h"
 #include "pos/console/sounds.h"
 #include "pos/console/trade_receiver.h"
 #include "pos/sales/sales_dialog.h"
-#include "pos/shell/nfc_library.h"
 #include "ui/gtk_env.h"
 
 namespace pos {

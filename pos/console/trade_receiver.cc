@@ -6,7 +6,7 @@
 #include "common/log/simple_log.h"
 #include "common/no_destructor.h"
 #include "platform/msg/message_layer.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 namespace pos {
 namespace {

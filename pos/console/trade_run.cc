@@ -2,10 +2,10 @@
 #include "pos/console/trade_run.h"
 
 #include "common/log/simple_log.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
+#include "pos/base/nfc_library.h"
 #include "pos/console/pending_trade.h"
 #include "pos/console/trade_receiver.h"
-#include "pos/shell/nfc_library.h"
 
 namespace pos {
 namespace {

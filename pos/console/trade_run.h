@@ -16,11 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "pos/base/result_record.h"
+
 namespace pos {
 
-inline constexpr char kTradeApproval[] = "APPROVAL";
-inline constexpr char kTradeCancel[] = "CANCEL";
-inline constexpr char kServiceTmoney[] = "TMONEY";
 // The console's event base: the end of a run arrives as WM_COPYDATA with dwData 1000.
 inline constexpr char kEndEventId[] = "1000";
 
@@ -45,15 +44,6 @@ std::string CancelNoAsSent(const std::string& service_type, const std::string& c
 
 // The fields of SetVelkaData in the order they are set (CP949 texts).
 std::vector<RequestField> RequestFields(const TradeRequest& request);
-
-// The result of a finished run, read from the library's response store: 20 fields named by their
-// response keys.
-struct ResultRecord {
-  std::string TradeMethod, PaymentMethodName, ServiceType, ApprovalNo, ApprovalDatetime,
-      ApprovalAmount, InstallmentPeriod, ApprovalCompanyName, MerchantName, CardMerchantNo, CardNo,
-      BuyCompanyName, BuyTypeName, CouponAmt, PointAmt, TradeBeforeAmount, TradeAfterAmount,
-      TotalTaxableAmount, TotalVatAmount, TotalServiceAmount;
-};
 
 // Fills the record from `get` (a response key -> its text, empty when missing): the card fields
 // (CouponAmt, PointAmt, CardMerchantNo, BuyCompanyName, BuyTypeName) for every service but

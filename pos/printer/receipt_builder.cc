@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "pos/printer/receipt_lines.h"
 
 namespace pos {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pos/console/trade_run.h"
+#include "pos/base/result_record.h"
 
 namespace pos {
 

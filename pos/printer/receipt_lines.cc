@@ -1,7 +1,7 @@
 // The line kinds of a receipt; see receipt_lines.h.
 #include "pos/printer/receipt_lines.h"
 
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "ui/group_digits.h"
 
 namespace pos::receipt {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "common/json/obj_model.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "ui/group_digits.h"
 
 namespace pos {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/log/simple_log.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "pos/sales/merchant_page.h"
 
 namespace pos {

@@ -5,8 +5,9 @@
 #include "common/log/simple_log.h"
 #include "common/net/request_control.h"
 #include "common/settings/service_settings.h"
+#include "common/time/time_text.h"
 #include "platform/ini_file.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 namespace pos {
 namespace {
@@ -15,13 +16,7 @@ namespace {
 // everywhere.
 constexpr std::size_t kShopInfoBuffer = 50;
 
-std::string LocalDate(std::time_t t) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d", &tm);
-  return text;
-}
+std::string LocalDate(std::time_t t) { return velka::LocalTimeText(t, velka::TimeForm::kDate); }
 
 }  // namespace
 

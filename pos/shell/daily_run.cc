@@ -2,19 +2,14 @@
 #include "pos/shell/daily_run.h"
 
 #include "common/log/simple_log.h"
+#include "common/time/time_text.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
-#include "pos/shell/nfc_library.h"
+#include "pos/base/nfc_library.h"
 
 namespace pos {
 
-std::string DateText(time_t now) {
-  struct tm tm;
-  localtime_r(&now, &tm);
-  char text[16];
-  snprintf(text, sizeof text, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return text;
-}
+std::string DateText(time_t now) { return velka::LocalTimeText(now, velka::TimeForm::kDate); }
 
 bool CheckDailyRun(const std::string& program_folder, time_t now) {
   const std::string resource = program_folder + "/Velka_Resource";

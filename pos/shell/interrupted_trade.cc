@@ -6,7 +6,7 @@
 #include "common/log/simple_log.h"
 #include "common/net/request_control.h"
 #include "common/settings/service_settings.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "ui/group_digits.h"
 
 namespace pos {

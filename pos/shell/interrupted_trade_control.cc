@@ -4,9 +4,9 @@
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
 #include "platform/module_path.h"
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
+#include "pos/base/nfc_library.h"
 #include "pos/shell/interrupted_trade.h"
-#include "pos/shell/nfc_library.h"
 
 namespace pos {
 namespace {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/log/simple_log.h"
+#include "common/time/time_text.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
 #include "pos/shell/update_list.h"
@@ -15,14 +16,7 @@ std::string HoldPath(const std::string& program_folder) {
   return program_folder + "/" + kUpdateResourceFolder + "/" + kUpdateHoldFile;
 }
 
-std::string Today() {
-  const time_t now = time(nullptr);
-  struct tm tm {};
-  localtime_r(&now, &tm);
-  char day[16];
-  strftime(day, sizeof day, "%Y%m%d", &tm);
-  return day;
-}
+std::string Today() { return velka::LocalTimeText(time(nullptr), velka::TimeForm::kDate); }
 
 }  // namespace
 

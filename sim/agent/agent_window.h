@@ -2,9 +2,7 @@
 // WM_CLOSE to it ends the agent, and the agent sends WM_COPYDATA through it to the payment
 // session window named in ReqWinHandle.
 //
-// This is the seam to the message layer (platform/msg). The build picks agent_window_msg.cc
-// when the layer is in the tree and agent_window_none.cc otherwise; the latter has no window,
-// so nothing can find or close the agent that way and WM_COPYDATA cannot be sent.
+// This is the seam to the message layer (platform/msg); agent_window_msg.cc is the one behind it.
 //
 // Thread safety: Run belongs to the main thread; Quit and SendCopyData may be called from any
 // thread.

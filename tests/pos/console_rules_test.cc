@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 #include "pos/console/failure_report.h"
 #include "pos/console/split_summary.h"
 #include "pos/console/trade_run.h"

@@ -91,6 +91,44 @@ TEST_F(NfcConfigTest, PackageVersionsFromTheBaseFolder) {
   EXPECT_FALSE(cfg_.GetFileVersionText("Velka.exe", &v, true));
 }
 
+// The two holders read the shop's registration and judge a settings file the same way; each names
+// an unusable file with its own tag.
+TEST_F(NfcConfigTest, BothHoldersReadTheShopFileAlike) {
+  const std::string long_number(300, '7');
+  WriteFile(dir_ / "VELKA_SHOPINFO.ini", "[COMMON]\r\nregisternumber=" + long_number +
+                                             "\r\nvanPosTid= T9 \r\nmerchantName=\xB0\xA1"
+                                             "\r\nmerchantKey=K2\r\n");
+  // Past the size of a settings file: neither holder parses it.
+  WriteFile(dir_ / "VELKA_ENV.ini", "[COMMON]\r\nTLS_PORT=1\r\n" + std::string(4 * 1024 * 1024, ';'));
+  pos::CConfig console;
+  console.set_program_folder(dir_.path());
+  cfg_.LoadSettings(false);
+  console.LoadSettings();
+
+  const std::string cut(255, '7');  // both read into 256-byte buffers
+  struct Row {
+    std::string library, console;
+  };
+  const Row rows[] = {
+      {cfg_.register_number(), console.m_strRegisterNumber},
+      {cfg_.van_pos_tid(), console.m_strVanPosTid},
+      {cfg_.merchant_name(), console.m_strMerchantName},
+      {cfg_.merchant_key(), console.m_strMerchantKey},
+      {cfg_.tls_port(), console.m_strTlsPort},
+  };
+  const std::string expected[] = {cut, "T9", "\xB0\xA1", "K2", "32411"};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(rows[i].library, expected[i]) << i;
+    EXPECT_EQ(rows[i].console, expected[i]) << i;
+  }
+  const std::string log = LogText();
+  const std::string env = dir_ / "VELKA_ENV.ini";
+  for (const std::string& line :
+       {"[WARN ] [CConfig::LoadSettings] file too large [" + env + "] : defaults used",
+        "[WARN ] [VELKA POS] file too large [" + env + "] : defaults used"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 TEST(PosConfig, ConsoleSettings) {
   TempDir dir;
   pos::CConfig cfg;

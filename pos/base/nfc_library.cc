@@ -1,4 +1,5 @@
-#include "pos/shell/nfc_library.h"
+// The bridge library holder of the console; see nfc_library.h.
+#include "pos/base/nfc_library.h"
 
 #include <dlfcn.h>
 

@@ -4,8 +4,8 @@
 // a missing export is logged and never called, and the caller skips its step.
 //
 // Thread safety: REQUIRES the user-interface thread (the console calls the library only there).
-#ifndef VELKA_POS_SHELL_NFC_LIBRARY_H_
-#define VELKA_POS_SHELL_NFC_LIBRARY_H_
+#ifndef VELKA_POS_BASE_NFC_LIBRARY_H_
+#define VELKA_POS_BASE_NFC_LIBRARY_H_
 
 #include <cstdint>
 #include <string>
@@ -60,4 +60,4 @@ NfcLibrary& TheLibrary();
 
 }  // namespace pos
 
-#endif  // VELKA_POS_SHELL_NFC_LIBRARY_H_
+#endif  // VELKA_POS_BASE_NFC_LIBRARY_H_

@@ -1,5 +1,5 @@
 // The console's text rules; see console_text.h.
-#include "pos/console/console_text.h"
+#include "pos/base/console_text.h"
 
 #include <climits>
 

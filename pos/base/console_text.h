@@ -7,8 +7,8 @@
 // literal is written, so the console's texts are right under both builds.
 //
 // Safe anywhere (pure functions).
-#ifndef VELKA_POS_CONSOLE_CONSOLE_TEXT_H_
-#define VELKA_POS_CONSOLE_CONSOLE_TEXT_H_
+#ifndef VELKA_POS_BASE_CONSOLE_TEXT_H_
+#define VELKA_POS_BASE_CONSOLE_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ std::string ForLog(std::string_view text);
 
 }  // namespace pos
 
-#endif  // VELKA_POS_CONSOLE_CONSOLE_TEXT_H_
+#endif  // VELKA_POS_BASE_CONSOLE_TEXT_H_
