@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/log/simple_log.h"
-#include "platform/process_spawn.h"
+#include "platform/process.h"
 
 namespace pos {
 namespace {
@@ -16,10 +16,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 bool KillProcess(CQRXProcMan& processes, const std::string& name, int pause_ms) {
-  if (!processes.KillProcessByName(name.c_str())) return false;
-  g_Log.WriteLog(LOG_INFO, "KillProcess() !! Name[%s] Sleep[%d]", name.c_str(), pause_ms);
-  Pause(pause_ms);
-  return true;
+  return processes.EndProgram(name.c_str(), pause_ms);
 }
 
 bool ExcuteProcess(CQRXProcMan& processes, const std::string& name, const std::string& argument) {
@@ -29,7 +26,9 @@ bool ExcuteProcess(CQRXProcMan& processes, const std::string& name, const std::s
   g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
   std::vector<std::string> args;
   if (!argument.empty()) args.push_back(argument);
-  if (platform::SpawnDetached(path, args, folder) < 0) {
+  platform::ProcessId pid = platform::kNoProcess;
+  std::string err;
+  if (!platform::StartProgram(path, args, folder, &pid, &err)) {
     g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s]", path.c_str(), argument.c_str());
     return false;
   }
