@@ -10,6 +10,10 @@ namespace {
 
 // The pause after an accepted "VelkaEnd", so the agent has let its payment go.
 constexpr int kEndPauseMs = 500;
+// The sender's attempts, the pause after a failed one, and the pause after the forced stop.
+constexpr int kReachAttempts = 5;
+constexpr int kReachRetryPauseMs = 1000;
+constexpr int kForceStopPauseMs = 500;
 
 void LogStep(int level, const char* text) {
   if (text != nullptr) g_Log.WriteLog(level, "%s", text);
@@ -30,6 +34,22 @@ bool AgentSupervision::EnsureRunning(const StartLog& log) {
   agent_->SwitchPort();
   if (agent_->Start()) return true;
   LogStep(log.level, log.both_failed);
+  return false;
+}
+
+bool AgentSupervision::ReachAgent(const std::function<bool(int attempt)>& attempt) {
+  for (int n = 0; n < kReachAttempts; ++n) {
+    g_Log.WriteLog(LOG_DEBUG, "[StartProcessModel::RequestJsonData_Velka] do Running...[%d]", n);
+    // The agent may be listening on the other port.
+    if (n == kReachAttempts - 1) agent_->SwitchPort();
+    if (attempt(n)) return true;
+    agent_->Pause(kReachRetryPauseMs);
+  }
+  g_Log.WriteLog(LOG_WARN,
+                 "[StartProcessModel::RequestJsonData_Velka] SSL_Request : Valid error - Kill "
+                 "Processor");
+  agent_->ForceStop();
+  agent_->Pause(kForceStopPauseMs);
   return false;
 }
 

@@ -9,6 +9,7 @@
 #define VELKA_NFC_ORCHESTRATION_AGENT_SUPERVISION_H_
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace nfc {
@@ -55,6 +56,11 @@ class AgentSupervision {
   // The agent runs, or was started on this port or else on the other one. False when both
   // starts failed.
   bool EnsureRunning(const StartLog& log);
+  // The sender's attempts to reach the agent: up to five, `attempt` called with each number
+  // (0 to 4) and true when it got through; before the last one the agent is moved to the other
+  // port, after each failure a pause of 1000 ms, and when all five failed the agent is stopped
+  // by force and a pause of 500 ms follows. True when an attempt got through.
+  bool ReachAgent(const std::function<bool(int attempt)>& attempt);
   // The status check of every run: the agent started when it does not run, asked for "Status",
   // its answer judged. One of the status results of result_codes.h.
   int CheckStatus();

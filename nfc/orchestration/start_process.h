@@ -65,6 +65,7 @@ class StartProcess : public AgentSupervisor, private AgentRunSteps {
   // AgentSupervisor
   void SwitchTlsPort() override;
   void ForceStopAgent() override;
+  bool ReachAgent(const std::function<bool(int attempt)>& attempt) override;
   std::string DeployStatusAddress() override;
 
   // Sets the response store's fall-back result to prefix + code and message and logs it; with

@@ -30,6 +30,10 @@ void StartProcess::SwitchTlsPort() { m_pAgent->SwitchPort(); }
 
 void StartProcess::ForceStopAgent() { m_pAgent->ForceStop(); }
 
+bool StartProcess::ReachAgent(const std::function<bool(int attempt)>& attempt) {
+  return m_Supervision.ReachAgent(attempt);
+}
+
 std::string StartProcess::DeployStatusAddress() {
   const char* key = IsTestEnvironment() ? "DEPLOY_STATUS_DEV" : "DEPLOY_STATUS_REAL";
   std::string base = velka::ServiceSetting(TheConfig().base_folder(), key);

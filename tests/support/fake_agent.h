@@ -28,6 +28,7 @@ struct AgentScript {
   std::deque<bool> starts;            // Start, in order
   std::deque<StatusAnswer> statuses;  // RequestStatus, in order
   std::deque<int> ends;               // SendEnd results, in order
+  std::deque<bool> reaches;           // attempts to reach the agent, in order
   int modal_result = 1;               // what the modal session returns
   bool modeless_opens = true;         // whether the session window can be made
 };
@@ -41,7 +42,15 @@ class FakeAgent : public nfc::AgentProcess, public nfc::AgentRunSteps {
   // Whether every scripted outcome was used.
   bool ScriptUsed() const {
     return script_.alive.empty() && script_.starts.empty() && script_.statuses.empty() &&
-           script_.ends.empty();
+           script_.ends.empty() && script_.reaches.empty();
+  }
+
+  // One attempt of the sender to reach the agent (number `n`) on the current port.
+  bool Attempt(int n) {
+    bool ok = false;
+    if (!Next(&script_.reaches, &ok, "attempt")) return false;
+    actions_.push_back("attempt " + std::to_string(n) + " on " + port_ + (ok ? " ok" : " failed"));
+    return ok;
   }
 
   // AgentProcess

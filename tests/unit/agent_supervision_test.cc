@@ -39,7 +39,14 @@ velka_test::AgentScript Script(std::deque<bool> alive, std::deque<bool> starts =
   return script;
 }
 
-enum class Run { kCheck, kSync, kSyncNoPopup, kAsync, kAsyncUnfinished, kEnsure };
+// A script for the sender's attempts to reach the agent alone.
+velka_test::AgentScript Reaches(std::deque<bool> reaches) {
+  velka_test::AgentScript script;
+  script.reaches = std::move(reaches);
+  return script;
+}
+
+enum class Run { kCheck, kSync, kSyncNoPopup, kAsync, kAsyncUnfinished, kEnsure, kReach };
 
 struct Case {
   const char* name;
@@ -209,6 +216,40 @@ const Case kCases[] = {
      nfc::kStatusReady,
      {}},
 
+    // The sender's attempts to reach the agent.
+    {"reach: first attempt",
+     Run::kReach,
+     Reaches({true}),
+     {"attempt 0 on 32411 ok"},
+     1,
+     {"[DEBUG] [StartProcessModel::RequestJsonData_Velka] do Running...[0]"}},
+    {"reach: third attempt",
+     Run::kReach,
+     Reaches({false, false, true}),
+     {"attempt 0 on 32411 failed", "pause 1000", "attempt 1 on 32411 failed", "pause 1000",
+      "attempt 2 on 32411 ok"},
+     1,
+     {"[DEBUG] [StartProcessModel::RequestJsonData_Velka] do Running...[2]"}},
+    {"reach: the fifth attempt on the other port",
+     Run::kReach,
+     Reaches({false, false, false, false, true}),
+     {"attempt 0 on 32411 failed", "pause 1000", "attempt 1 on 32411 failed", "pause 1000",
+      "attempt 2 on 32411 failed", "pause 1000", "attempt 3 on 32411 failed", "pause 1000",
+      "switch port", "attempt 4 on 32421 ok"},
+     1,
+     {"[DEBUG] [StartProcessModel::RequestJsonData_Velka] do Running...[4]"},
+     "32421"},
+    {"reach: five failures stop the agent by force",
+     Run::kReach,
+     Reaches({false, false, false, false, false}),
+     {"attempt 0 on 32411 failed", "pause 1000", "attempt 1 on 32411 failed", "pause 1000",
+      "attempt 2 on 32411 failed", "pause 1000", "attempt 3 on 32411 failed", "pause 1000",
+      "switch port", "attempt 4 on 32421 failed", "pause 1000", "force stop", "pause 500"},
+     0,
+     {"[WARN ] [StartProcessModel::RequestJsonData_Velka] SSL_Request : Valid error - Kill "
+      "Processor"},
+     "32421"},
+
     // The start path alone (the auxiliary commands and the start export).
     {"ensure: running", Run::kEnsure, Script({true}), {"alive"}, 1, {}},
     {"ensure: other port",
@@ -257,6 +298,9 @@ TEST(AgentSupervisionTest, EachOutcomeGivesItsActionsResultAndLog) {
       case Run::kAsync:
       case Run::kAsyncUnfinished:
         result = supervision.AsyncRun(&start_velka);
+        break;
+      case Run::kReach:
+        result = supervision.ReachAgent([&](int n) { return agent.Attempt(n); }) ? 1 : 0;
         break;
       case Run::kEnsure:
         result = supervision.EnsureRunning({LOG_DEBUG, nullptr, nullptr, nullptr}) ? 1 : 0;
