@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
 
 std::string CQRXProcMan::ExecutableOf(uint32_t pid) { return platform::ExecutableOf(pid); }
@@ -64,6 +65,22 @@ bool CQRXProcMan::KillProcessByName(const char* name) {
   if (!platform::EndProcess(pid, m_strBaseFolder, name)) return false;
   RefreshProcessList();
   return true;
+}
+
+platform::ProcessId CQRXProcMan::StartProgram(const std::string& name,
+                                              const std::vector<std::string>& args,
+                                              const std::string& argument) {
+  const std::string path = m_strBaseFolder + "/" + name;
+  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
+  platform::ProcessId pid = platform::kNoProcess;
+  std::string err;  // the log keeps its one failure line
+  if (!velka::IsPlainFileName(name) ||
+      !platform::StartProgram(path, args, m_strBaseFolder, &pid, &err)) {
+    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s]", path.c_str(), argument.c_str());
+    return platform::kNoProcess;
+  }
+  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 성공 !! [%s][%s]", path.c_str(), argument.c_str());
+  return pid;
 }
 
 bool CQRXProcMan::EndProgram(const char* name, int pause_ms) {

@@ -49,6 +49,11 @@ class CQRXProcMan {
   // Refreshes, then ends the first process of ours with that name (SIGKILL); false when there is
   // none or it may not be ended.
   bool KillProcessByName(const char* name);
+  // Starts <base folder>/<name> (a plain file name) with `args` in the base folder, detached,
+  // and logs the request and its outcome with `argument` as the caller names it. The new
+  // process, or platform::kNoProcess when it could not be started.
+  platform::ProcessId StartProgram(const std::string& name, const std::vector<std::string>& args,
+                                   const std::string& argument);
   // Ends the first process of ours with that name like KillProcessByName, logs it and then waits
   // `pause_ms` so that it has let go of its port and files. True when a process was ended.
   bool EndProgram(const char* name, int pause_ms);

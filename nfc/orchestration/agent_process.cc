@@ -5,12 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "common/thread/qrx_proc_man.h"
 #include "nfc/app/nfc_app.h"
-#include "nfc/exports/export_util.h"
 #include "platform/msg/message_layer.h"
 #include "platform/process.h"
 
@@ -63,25 +61,16 @@ void LocalAgentProcess::Pause(int ms) {
 }
 
 bool LocalAgentProcess::StartProgram(const std::string& program, const std::string& argument) {
-  CConfig& cfg = TheConfig();
-  const std::string path = cfg.BasePath(program);
-  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
-  platform::ProcessId pid = platform::kNoProcess;
-  std::string err;
-  if (!velka::IsPlainFileName(program) ||
-      !platform::StartProgram(path, {argument}, cfg.base_folder(), &pid, &err)) {
-    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s]", path.c_str(), argument.c_str());
-    return false;
-  }
-  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 성공 !! [%s][%s]", path.c_str(), argument.c_str());
+  const platform::ProcessId pid = Processes().StartProgram(program, {argument}, argument);
+  if (pid == platform::kNoProcess) return false;
   // Ready for input: the program has opened its window (or it has already ended).
   const bool ready = platform::WaitForProcessReady(
       pid, kStartWaitMs, [](platform::ProcessId p) { return platform::ProcessHasWindow(p); });
   g_Log.WriteLog(LOG_INFO, "WaitForInputIdle !!");
   if (!ready) {
     // It ended before it was ready (its port taken, its files broken): it did not start.
-    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s] ended at start", path.c_str(),
-                   argument.c_str());
+    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s] ended at start",
+                   TheConfig().BasePath(program).c_str(), argument.c_str());
     return false;
   }
   return true;

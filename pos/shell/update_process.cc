@@ -21,18 +21,9 @@ bool KillProcess(CQRXProcMan& processes, const std::string& name, int pause_ms) 
 
 bool ExcuteProcess(CQRXProcMan& processes, const std::string& name, const std::string& argument) {
   KillProcess(processes, name, 500);
-  const std::string folder = processes.base_folder();
-  const std::string path = folder + "/" + name;
-  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
   std::vector<std::string> args;
   if (!argument.empty()) args.push_back(argument);
-  platform::ProcessId pid = platform::kNoProcess;
-  std::string err;
-  if (!platform::StartProgram(path, args, folder, &pid, &err)) {
-    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s]", path.c_str(), argument.c_str());
-    return false;
-  }
-  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 성공 !! [%s][%s]", path.c_str(), argument.c_str());
+  if (processes.StartProgram(name, args, argument) == platform::kNoProcess) return false;
   Pause(1000);
   return true;
 }
