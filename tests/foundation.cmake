@@ -23,6 +23,8 @@ add_dependencies(library_load_test VelkaNfc)
 # Agent messages and the TLS channel.
 velka_test(agent_messages_test SOURCES unit/agent_messages_test.cc LIBS velka_nfc_core)
 target_compile_options(agent_messages_test PRIVATE -Wno-deprecated-declarations)
+# The supervision rules of the agent against a scripted agent (no processes, no connections).
+velka_test(agent_supervision_test SOURCES unit/agent_supervision_test.cc LIBS velka_nfc_core)
 velka_test(alarm_test SOURCES unit/alarm_test.cc LIBS velka_nfc_core)
 target_compile_options(alarm_test PRIVATE -Wno-deprecated-declarations)
 

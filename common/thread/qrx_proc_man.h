@@ -1,10 +1,10 @@
-// CQRXProcMan: the running processes of our own programs, from /proc. On Linux a process name is
-// no identity (any program of any user may call itself Velka.exe, and a second installation or a
-// test shop runs its own), so a process is one of ours only when it runs as our user (its real
-// uid) and the file it runs (/proc/<pid>/exe, the " (deleted)" mark of a file replaced under it
-// dropped) lies in the base folder this manager was given. Its name is that file's name, compared
-// without regard to letter case. Processes of another user, of another folder, or whose file
-// cannot be read are never listed, found or signalled; without a base folder nothing is ours.
+// CQRXProcMan: the running processes of our own programs, read through platform/process.h. A
+// process name is no identity (any program of any user may call itself Velka.exe, and a second
+// installation or a test shop runs its own), so a process is one of ours only when it runs as our
+// user (its real uid) and the file it runs (the mark of a file replaced under it dropped) lies in
+// the base folder this manager was given. Its name is that file's name, compared without regard
+// to letter case. Processes of another user, of another folder, or whose file cannot be read are
+// never listed, found or signalled; without a base folder nothing is ours.
 //
 // The library gives it its base folder, the console its program folder. The list reflects the
 // processes at the last refresh only; a signal is sent only after the process was checked again
@@ -14,12 +14,12 @@
 #ifndef VELKA_COMMON_THREAD_QRX_PROC_MAN_H_
 #define VELKA_COMMON_THREAD_QRX_PROC_MAN_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/process.h"
 
 struct ProcessEntry {
   uint32_t pid;
@@ -43,12 +43,20 @@ class CQRXProcMan {
   // The id of the first listed process with that name, -1 when there is none.
   int FindProcessId(const char* name);
   // Whether `pid` runs, as our user, a program of the base folder (any name).
-  bool IsOurProcess(pid_t pid) const;
+  bool IsOurProcess(platform::ProcessId pid) const;
   // Refreshes, then whether a process of ours with that name runs.
   bool IsProcessAlive(const char* name);
   // Refreshes, then ends the first process of ours with that name (SIGKILL); false when there is
   // none or it may not be ended.
   bool KillProcessByName(const char* name);
+  // Starts <base folder>/<name> (a plain file name) with `args` in the base folder, detached,
+  // and logs the request and its outcome with `argument` as the caller names it. The new
+  // process, or platform::kNoProcess when it could not be started.
+  platform::ProcessId StartProgram(const std::string& name, const std::vector<std::string>& args,
+                                   const std::string& argument);
+  // Ends the first process of ours with that name like KillProcessByName, logs it and then waits
+  // `pause_ms` so that it has let go of its port and files. True when a process was ended.
+  bool EndProgram(const char* name, int pause_ms);
   // Ends every process of ours with that name together with its descendants of our user (the
   // tree); returns how many of the named processes were ended.
   int KillProcessTreeByName(const char* name);
@@ -61,18 +69,6 @@ class CQRXProcMan {
   const std::vector<ProcessEntry>& processes() const { return m_processes; }
 
  private:
-  // The base folder as /proc shows paths (links resolved); "" when none is set.
-  std::string OurFolder() const;
-  // Whether `pid` runs as our user a file of `folder` named `name` (any letter case; null: any
-  // name).
-  static bool IsOurs(pid_t pid, const std::string& folder, const char* name);
-  // Checks the process again through a pidfd and sends it `sig`; false when it is no longer ours
-  // or the signal failed.
-  bool SignalIfOurs(pid_t pid, const char* name, int sig) const;
-  // Ends a process of ours and every descendant of our user; false when the process itself could
-  // not be ended.
-  bool KillProcessTree(pid_t pid, const char* name) const;
-
   std::string m_strBaseFolder;
   std::vector<ProcessEntry> m_processes;
 };

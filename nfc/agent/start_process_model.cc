@@ -1,9 +1,6 @@
 // The orchestrator's model and sender; see start_process_model.h.
 #include "nfc/agent/start_process_model.h"
 
-#include <chrono>
-#include <thread>
-
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "nfc/agent/command_codes.h"
@@ -121,27 +118,16 @@ int StartProcessModel::RequestJsonData_Velka(int code) {
     const int timeout = code == kCmdRegisterQuery ? 120000 : 30000;
     LogRequest(code, text, target);
     SetMode(code);
-    bool connected = false;
-    for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
-      g_Log.WriteLog(LOG_DEBUG, "[StartProcessModel::RequestJsonData_Velka] do Running...[%d]", attempt);
-      if (attempt == 4) {  // the agent may be listening on the other port
-        supervisor_->SwitchTlsPort();
-        target = AgentTarget();
-      }
-      connected = client_->SSL_Request(target, text, &reply, timeout) == 1;
-      if (connected) break;
+    const bool connected = supervisor_->ReachAgent([&](int attempt) {
+      target = AgentTarget();  // the last attempt goes to the other port
+      if (client_->SSL_Request(target, text, &reply, timeout) == 1) return true;
       g_Log.WriteLog(LOG_WARN,
                      "[StartProcessModel::RequestJsonData_Velka] SSL_Request : TLSPort[%s] Valid "
                      "error Cnt[%d] : [%s]",
                      TheConfig().tls_port().c_str(), attempt + 1, MaskPinDataForLog(reply).c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    }
-    if (!connected) {
-      g_Log.WriteLog(LOG_WARN, "[StartProcessModel::RequestJsonData_Velka] SSL_Request : Valid error - Kill Processor");
-      supervisor_->ForceStopAgent();
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      return 0;
-    }
+      return false;
+    });
+    if (!connected) return 0;
     g_Log.WriteLog(LOG_DEBUG, "[SSL_Request] Receive Success");
     std::string body;
     if (!CutReplyBody(reply, &body)) return 0;

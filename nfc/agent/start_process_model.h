@@ -7,6 +7,7 @@
 #ifndef VELKA_NFC_AGENT_START_PROCESS_MODEL_H_
 #define VELKA_NFC_AGENT_START_PROCESS_MODEL_H_
 
+#include <functional>
 #include <string>
 
 #include "nfc/agent/obj_model.h"
@@ -23,6 +24,10 @@ class AgentSupervisor {
   virtual void SwitchTlsPort() = 0;
   // Ends the agent process and its children (the agent could not be reached five times).
   virtual void ForceStopAgent() = 0;
+  // Up to five attempts to reach the agent, `attempt` called with each number and true when it
+  // got through; the last one on the other port, a pause after each failure, and the agent
+  // stopped when all failed. True when an attempt got through.
+  virtual bool ReachAgent(const std::function<bool(int attempt)>& attempt) = 0;
   // The address of the deploy-status service (with its path); empty when none is configured.
   virtual std::string DeployStatusAddress() = 0;
 };

@@ -101,10 +101,7 @@ int StartProcess::OnSendASyncEnd() {
 }
 
 bool StartProcess::EnsureAgentRunning() {
-  if (IsAgentAlive()) return true;
-  if (ExcuteProcess("Velka.exe", TheConfig().tls_port())) return true;
-  SwitchTlsPort();
-  if (ExcuteProcess("Velka.exe", TheConfig().tls_port())) return true;
+  if (m_Supervision.EnsureRunning({LOG_DEBUG, nullptr, nullptr, nullptr})) return true;
   VelkaErrMsg(false, kResultPrefix, kCode0004, kMsg0004);
   return false;
 }

@@ -8,13 +8,13 @@
 #ifndef VELKA_NFC_ORCHESTRATION_START_PROCESS_H_
 #define VELKA_NFC_ORCHESTRATION_START_PROCESS_H_
 
-#include <sys/types.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "nfc/agent/start_process_model.h"
+#include "nfc/orchestration/agent_process.h"
+#include "nfc/orchestration/agent_supervision.h"
 #include "platform/msg/msg_types.h"
 
 namespace nfc {
@@ -22,10 +22,11 @@ namespace nfc {
 class CTLSClient;
 class StartVelkaFactory;
 
-class StartProcess : public AgentSupervisor {
+class StartProcess : public AgentSupervisor, private AgentRunSteps {
  public:
-  // `request_client` carries the orchestrator's messages to the agent.
-  explicit StartProcess(CTLSClient* request_client);
+  // `request_client` carries the orchestrator's messages to the agent; `agent` is the agent
+  // program it supervises (null: the real one of the base folder).
+  explicit StartProcess(CTLSClient* request_client, std::unique_ptr<AgentProcess> agent = nullptr);
   ~StartProcess() override;
 
   void MainStart();
@@ -64,6 +65,7 @@ class StartProcess : public AgentSupervisor {
   // AgentSupervisor
   void SwitchTlsPort() override;
   void ForceStopAgent() override;
+  bool ReachAgent(const std::function<bool(int attempt)>& attempt) override;
   std::string DeployStatusAddress() override;
 
   // Sets the response store's fall-back result to prefix + code and message and logs it; with
@@ -77,13 +79,30 @@ class StartProcess : public AgentSupervisor {
   StartProcessModel& model() { return m_model; }
 
  private:
+  // AgentRunSteps: what the supervision rules send and hand on.
+  std::string BeginStatus() override;
+  void DropRequest() override;
+  bool RequestStatus(std::string* res_trid, std::string* status) override;
+  int SendEnd() override;
+  void ReportError(bool show, const char* code, const char* message) override;
+  int RunModalSession() override;
+  bool OpenModelessSession(int pass) override;
+  void NotifyRunEnd() override;
+
   // Sets Cmd, a fresh VelkaTRID and VelkaMode; returns the TRID.
   std::string BeginCommand(const char* cmd);
   void AddHostFields();
   // Agent running, or started on this port or the other one; raises C0004 otherwise.
   bool EnsureAgentRunning();
-  void Pause(int ms) const;
 
+  // Named programs of the base folder (the generic start and stop above).
+  LocalAgentProcess m_Programs;
+  std::unique_ptr<AgentProcess> m_pAgent;
+  AgentSupervision m_Supervision;
+  // The synchronous run's own factory, while MainStart runs.
+  StartVelkaFactory* m_pRunFactory = nullptr;
+  // The asynchronous run's host window, while MainASyncStart runs.
+  HWND m_hRunWindow = 0;
   std::unique_ptr<StartVelkaFactory> m_pStartVelkaFactory;
   StartProcessModel m_model;
   mutable std::mutex host_mu_;

@@ -2,7 +2,6 @@
 #include "pos/shell/update_agent_probe.h"
 
 #include <json/json.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
 #include "common/net/request_control.h"
+#include "platform/process.h"
 #include "pos/shell/update_version.h"
 
 namespace pos {
@@ -49,7 +49,8 @@ bool StatusAnswer(const std::string& answer, const std::string& trid, std::strin
 
 bool WaitForAgentStatus(CQRXProcMan& processes, const std::string& tls_port, int wait_ms) {
   const std::string folder = processes.base_folder();
-  const std::string trid = velka::BackupStamp() + "_UPDATE" + std::to_string(getpid() % 100);
+  const std::string trid =
+      velka::BackupStamp() + "_UPDATE" + std::to_string(platform::CurrentProcessId() % 100);
   const std::string address = "https://127.0.0.1:" + tls_port;
   velka::RequestControl request(velka::RequestControl::Flavor::kConsole);
   request.set_trust_folder(folder + "/trust");

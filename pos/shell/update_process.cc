@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/log/simple_log.h"
-#include "platform/process_spawn.h"
+#include "platform/process.h"
 
 namespace pos {
 namespace {
@@ -16,24 +16,14 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 bool KillProcess(CQRXProcMan& processes, const std::string& name, int pause_ms) {
-  if (!processes.KillProcessByName(name.c_str())) return false;
-  g_Log.WriteLog(LOG_INFO, "KillProcess() !! Name[%s] Sleep[%d]", name.c_str(), pause_ms);
-  Pause(pause_ms);
-  return true;
+  return processes.EndProgram(name.c_str(), pause_ms);
 }
 
 bool ExcuteProcess(CQRXProcMan& processes, const std::string& name, const std::string& argument) {
   KillProcess(processes, name, 500);
-  const std::string folder = processes.base_folder();
-  const std::string path = folder + "/" + name;
-  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 요청 !! [%s][%s]", path.c_str(), argument.c_str());
   std::vector<std::string> args;
   if (!argument.empty()) args.push_back(argument);
-  if (platform::SpawnDetached(path, args, folder) < 0) {
-    g_Log.WriteLog(LOG_WARN, "ExcuteProcess() 실패 !! [%s][%s]", path.c_str(), argument.c_str());
-    return false;
-  }
-  g_Log.WriteLog(LOG_INFO, "ExcuteProcess() 성공 !! [%s][%s]", path.c_str(), argument.c_str());
+  if (processes.StartProgram(name, args, argument) == platform::kNoProcess) return false;
   Pause(1000);
   return true;
 }

@@ -1,7 +1,8 @@
 // CQRXProcMan against real processes: a program is ours only when it runs as our user from the
 // base folder. Ours is found by its file name in any letter case (also after that file was
 // replaced), ended by name and ended with its children; a program of the same name in another
-// folder, or of another user, is neither found nor ended.
+// folder, or of another user, is neither found nor ended. The platform's start (detached, in its
+// folder, with its arguments), its bounded wait and its end are checked on the same programs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 
 #include "common/log/simple_log.h"
 #include "common/thread/qrx_proc_man.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -315,6 +317,68 @@ TEST_F(ProcManTest, WritesItsLogLines) {
   EXPECT_NE(text.find("[INFO ] DLLCALL - IsProcessAlive processID(-1)\r\n"), std::string::npos);
   EXPECT_NE(text.find("[WARN ] [CQRXProcMan] no base folder: no process is taken for ours\r\n"),
             std::string::npos);
+}
+
+// The platform's start: an argument vector, the folder as working directory, detached from the
+// starter; then waited for (bounded), found as ours and ended by the same functions.
+TEST_F(ProcManTest, StartsDetachedInItsFolderWaitsAndEnds) {
+  const std::string path = shop_ + "/Velka.exe";
+  fs::copy_file("/bin/sleep", path);
+  fs::permissions(path, fs::perms::owner_all);
+  platform::ProcessId pid = platform::kNoProcess;
+  std::string err;
+  ASSERT_TRUE(platform::StartProgram(path, {"600"}, shop_, &pid, &err)) << err;
+  others_.push_back(static_cast<pid_t>(pid));
+  EXPECT_TRUE(platform::ProcessRunning(pid));
+  char state = 0;
+  pid_t parent = 0;
+  ASSERT_TRUE(StatOf(static_cast<pid_t>(pid), &state, &parent));
+  EXPECT_NE(parent, getpid()) << "detached: no child of the starter";
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), fs::canonical(shop_));
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+  EXPECT_EQ(args, path + std::string("\0" "600" "\0", 5));
+
+  // Still running and not ready: the wait ends at its bound and says it runs.
+  EXPECT_TRUE(platform::WaitForProcessReady(pid, 50, [](platform::ProcessId) { return false; }));
+  EXPECT_TRUE(platform::WaitForProcessReady(pid, 10000, [](platform::ProcessId) { return true; }));
+
+  EXPECT_TRUE(platform::IsOurProcess(pid, shop_, "velka.EXE"));
+  EXPECT_FALSE(platform::IsOurProcess(pid, shop_, "Other.exe"));
+  EXPECT_FALSE(platform::IsOurProcess(pid, dir_, ""));
+  EXPECT_FALSE(platform::EndProcess(pid, shop_, "Other.exe"));
+  EXPECT_TRUE(platform::EndProcess(pid, shop_, "Velka.exe"));
+  EXPECT_TRUE(Gone(static_cast<pid_t>(pid)));
+  EXPECT_FALSE(platform::ProcessRunning(pid));
+}
+
+TEST_F(ProcManTest, StartFailuresSayWhy) {
+  platform::ProcessId pid = platform::kNoProcess;
+  std::string err;
+  EXPECT_FALSE(platform::StartProgram(shop_ + "/Velka.exe", {"32411"}, shop_, &pid, &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(pid, platform::kNoProcess);
+  const std::string path = shop_ + "/Velka.exe";
+  fs::copy_file("/bin/true", path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  err.clear();
+  EXPECT_FALSE(platform::StartProgram(path, {"32411"}, shop_, &pid, &err)) << "not executable";
+  EXPECT_FALSE(err.empty());
+  fs::permissions(path, fs::perms::owner_all);
+  err.clear();
+  EXPECT_FALSE(platform::StartProgram(path, {}, shop_ + "/gone", &pid, &err)) << "no folder";
+  EXPECT_FALSE(err.empty());
+}
+
+// A program that ends at once was never ready: the wait says so instead of waiting its bound.
+TEST_F(ProcManTest, WaitSeesAProgramThatEndedAtStart) {
+  const std::string path = shop_ + "/Velka.exe";
+  fs::copy_file("/bin/true", path);
+  fs::permissions(path, fs::perms::owner_all);
+  platform::ProcessId pid = platform::kNoProcess;
+  std::string err;
+  ASSERT_TRUE(platform::StartProgram(path, {}, shop_, &pid, &err)) << err;
+  EXPECT_FALSE(platform::WaitForProcessReady(pid, 10000, [](platform::ProcessId) { return false; }));
 }
 
 }  // namespace
