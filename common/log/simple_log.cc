@@ -1,14 +1,12 @@
 // The log writer; see simple_log.h.
 #include "common/log/simple_log.h"
 
-#include <fcntl.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/private_files.h"
 
 namespace {
@@ -63,11 +61,7 @@ void CSimpleLog::Now(struct tm* tm, int* millis) const {
     clock_(tm, millis);
     return;
   }
-  struct timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, tm);
-  *millis = static_cast<int>(ts.tv_nsec / 1000000);
+  platform::LocalTimeNow(tm, millis);
 }
 
 void CSimpleLog::GetDateStamp(char stamp[7]) const {
@@ -82,7 +76,7 @@ void CSimpleLog::StartLog(const char* folder, const char* prefix) {
   append_ = true;
   daily_ = true;
   int old = fd_.exchange(-1);
-  if (old >= 0) close(old);
+  platform::CloseFile(old);
   FreeStrings();
   prefix_ = CopyOf(prefix);
   folder_ = CopyOf(folder);
@@ -100,7 +94,7 @@ void CSimpleLog::Stop() {
   if (is_open()) {
     WriteLog(LOG_DEBUG, "==========CSimpleLog STOP !!===========");
     int old = fd_.exchange(-1);
-    if (old >= 0) close(old);
+    platform::CloseFile(old);
     std::lock_guard<std::mutex> lock(day_change_);
     path_[0] = '\0';
   }
@@ -128,7 +122,8 @@ int CSimpleLog::OpenLogFile() {
     n = snprintf(path, sizeof path, "%s/%s.log", folder_, prefix_);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
   }
-  int fd = platform::OpenPrivateFile(path, O_WRONLY | (append_ ? O_APPEND : O_TRUNC));
+  int fd = platform::OpenPrivateFile(
+      path, append_ ? platform::WriteMode::kAppend : platform::WriteMode::kTruncate);
   if (fd < 0) return -1;
   memcpy(path_, path, static_cast<std::size_t>(n) + 1);
   return fd;
@@ -152,8 +147,8 @@ bool CSimpleLog::FollowDayChange() {
   }
   // Swap the new file in under the same descriptor number, so concurrent writers always hold a
   // valid descriptor: before the swap they finish the old day, after it they write the new one.
-  dup3(fresh, cur, O_CLOEXEC);
-  close(fresh);
+  platform::MoveDescriptor(fresh, cur);
+  platform::CloseFile(fresh);
   return true;
 }
 
@@ -182,8 +177,7 @@ void CSimpleLog::WriteLogV(int level, const char* format, va_list args) {
   if (n > 0) used += static_cast<std::size_t>(n) < room ? n : static_cast<int>(room - 1);
   line[used++] = '\r';
   line[used++] = '\n';
-  ssize_t ignored = write(fd, line, static_cast<std::size_t>(used));
-  (void)ignored;
+  platform::WriteOnce(fd, line, static_cast<std::size_t>(used));
 }
 
 std::string CSimpleLog::CurrentFilePath() const {
