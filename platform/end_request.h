@@ -20,8 +20,7 @@ class EndRequestWatch {
   // From now on each end request posts `message` to `window` (once per request; the program
   // goes on until it ends itself). A watch started before is stopped first.
   void Start(HWND window, UINT message);
-  // The requests are the system's again (a stopped watch ends the program at once). Safe when
-  // not started.
+  // Stops posting the message. Safe when not started.
   void Stop();
 
  private:
