@@ -2,10 +2,12 @@
 #include "platform/private_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/module_path.h"
@@ -90,6 +92,23 @@ int OpenPrivateFile(const std::string& path, int flags) {
   return -1;
 }
 
+int OpenPrivateFile(const std::string& path, WriteMode mode) {
+  return OpenPrivateFile(path, O_WRONLY | (mode == WriteMode::kAppend ? O_APPEND : O_TRUNC));
+}
+
+int CreatePrivateTemporary(std::string* name, std::string* why) {
+  const int fd = mkostemp(name->data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (why != nullptr) *why = std::strerror(errno);
+    return -1;
+  }
+  // Held until the file has its name: a writer that still lives is never taken for a leftover.
+  flock(fd, LOCK_EX | LOCK_NB);
+  // Only the shop's user reads it, whatever the umask.
+  fchmod(fd, kPrivateFileMode);
+  return fd;
+}
+
 bool CopyPrivateFileIfAbsent(const std::string& from, const std::string& to) {
   UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
@@ -108,10 +127,14 @@ bool CopyPrivateFileIfAbsent(const std::string& from, const std::string& to) {
   }
 }
 
-mode_t ReplacementMode(const std::string& installed, bool program) {
+FileMode ReplacementMode(const std::string& installed, bool program) {
   struct stat st {};
   if (stat(installed.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
   return program ? 0755 : kPrivateFileMode;
+}
+
+bool SetFileMode(const std::string& path, FileMode mode) {
+  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 }  // namespace platform

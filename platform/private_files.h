@@ -10,15 +10,22 @@
 #ifndef VELKA_PLATFORM_PRIVATE_FILES_H_
 #define VELKA_PLATFORM_PRIVATE_FILES_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 
 namespace platform {
 
-inline constexpr mode_t kPrivateFileMode = 0600;
-inline constexpr mode_t kPrivateFolderMode = 0700;
+// Permission bits of a file or folder, as an octal number (0600).
+using FileMode = unsigned int;
+
+inline constexpr FileMode kPrivateFileMode = 0600;
+inline constexpr FileMode kPrivateFolderMode = 0700;
+
+// How OpenPrivateFile writes an existing file.
+enum class WriteMode {
+  kAppend,    // after what is there
+  kTruncate,  // over it, emptied first
+};
 
 // Creates one folder (its parent must exist) with mode 0700. An existing folder is not an error and
 // keeps its mode: it may be one a person set up on purpose. False when there is no folder there.
@@ -33,6 +40,14 @@ bool MakePrivateDirectories(const std::string& path);
 // existing regular file of our user loses its group and other bits, since what is written to it
 // from now on is the shop's own. Returns the descriptor, or -1 with errno set.
 int OpenPrivateFile(const std::string& path, int flags);
+// The same, with what the caller needs named instead of given as system flags.
+int OpenPrivateFile(const std::string& path, WriteMode mode);
+
+// Creates a new file whose name is `*name` with its trailing "XXXXXX" made unique (written back
+// into `*name`), mode 0600, not inherited by programs started later. The file is locked while it
+// stays open: the sign that its writer still lives, so it is never taken for a crash's leftover.
+// Returns the descriptor, or -1 with the system's reason in *why.
+int CreatePrivateTemporary(std::string* name, std::string* why);
 
 // Writes all `size` bytes to a blocking descriptor, going on after short writes and interrupts.
 // False (errno set) when the file takes no more (a full disk, a size limit).
@@ -49,7 +64,10 @@ bool CopyPrivateFileIfAbsent(const std::string& from, const std::string& to);
 // The mode for a downloaded file that takes the place of `installed`: the installed file's own
 // permission bits when it is there (an installed program keeps its mode), else 0755 for a program
 // and 0600 for any other file.
-mode_t ReplacementMode(const std::string& installed, bool program);
+FileMode ReplacementMode(const std::string& installed, bool program);
+
+// Gives `path` the permission bits `mode`. False when they could not be set.
+bool SetFileMode(const std::string& path, FileMode mode);
 
 }  // namespace platform
 

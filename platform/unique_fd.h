@@ -4,9 +4,9 @@
 #ifndef VELKA_PLATFORM_UNIQUE_FD_H_
 #define VELKA_PLATFORM_UNIQUE_FD_H_
 
-#include <unistd.h>
-
 #include <utility>
+
+#include "platform/file_system.h"
 
 namespace platform {
 
@@ -28,7 +28,7 @@ class UniqueFd {
   // Gives up ownership without closing.
   int Release() { return std::exchange(fd_, -1); }
   void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CloseFile(fd_);
     fd_ = fd;
   }
 

@@ -21,6 +21,8 @@ bool EnsureGtk() {
   return state > 0;
 }
 
+void PreferX11Display() { gdk_set_allowed_backends("x11,*"); }
+
 std::string ToGtk(std::string_view cp949) { return platform::Cp949ToUtf8(cp949); }
 std::string FromGtk(std::string_view utf8) { return platform::Utf8ToCp949(utf8); }
 std::string Cp949(std::string_view utf8) { return platform::Utf8ToCp949(utf8); }

@@ -20,6 +20,11 @@ namespace ui {
 // so a headless process asks the display server once. Logs the first failure.
 bool EnsureGtk();
 
+// Asks for the X11 display (XWayland on a Wayland desktop) before any other when GTK starts:
+// windows placed by the program and kept above by the window manager need it. REQUIRES a call
+// before EnsureGtk.
+void PreferX11Display();
+
 // CP949 -> UTF-8 for GTK, and back for text typed into a window. Pure; safe anywhere.
 std::string ToGtk(std::string_view cp949);
 std::string FromGtk(std::string_view utf8);

@@ -1,36 +1,29 @@
 // A file written as it arrives; see streamed_file.h.
 #include "common/file/streamed_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "platform/file_system.h"
 #include "platform/private_files.h"
 
 namespace velka {
 namespace {
 
-std::string Why(const char* step) { return std::string(step) + ": " + strerror(errno); }
+std::string Why(const char* step, const std::string& reason) {
+  return std::string(step) + ": " + reason;
+}
 
 }  // namespace
 
 bool StreamedFile::Open(std::string* error) {
   Abandon();
   std::string name = path_ + ".tmp.XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  // Locked while it is written, and only the shop's user reads a download, whatever the umask; a
+  // program put in place gets its program mode from its installer.
+  std::string reason;
+  const int fd = platform::CreatePrivateTemporary(&name, &reason);
   if (fd < 0) {
-    if (error != nullptr) *error = Why("create");
+    if (error != nullptr) *error = Why("create", reason);
     return false;
   }
-  // Held until the file has its name: a writer that still lives is never taken for a leftover.
-  flock(fd, LOCK_EX | LOCK_NB);
-  // Only the shop's user reads a download, whatever the umask; a program put in place gets its
-  // program mode from its installer.
-  fchmod(fd, platform::kPrivateFileMode);
   fd_ = fd;
   temporary_ = std::move(name);
   written_ = 0;
@@ -48,15 +41,16 @@ bool StreamedFile::Commit(std::string* error) {
     if (error != nullptr) *error = "not open";
     return false;
   }
-  bool ok = fsync(fd_) == 0;
-  if (!ok && error != nullptr) *error = Why("flush");
+  std::string reason;
+  bool ok = platform::SyncFile(fd_, &reason);
+  if (!ok && error != nullptr) *error = Why("flush", reason);
   // Renamed before it is closed, so the lock covers the temporary name for its whole life.
-  if (ok && rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (ok && !platform::RenameFile(temporary_, path_, &reason)) {
     ok = false;
-    if (error != nullptr) *error = Why("rename");
+    if (error != nullptr) *error = Why("rename", reason);
   }
-  if (!ok) unlink(temporary_.c_str());
-  close(fd_);
+  if (!ok) platform::RemoveFile(temporary_);
+  platform::CloseFile(fd_);
   fd_ = -1;
   temporary_.clear();
   return ok;
@@ -64,8 +58,8 @@ bool StreamedFile::Commit(std::string* error) {
 
 void StreamedFile::Abandon() {
   if (fd_ < 0) return;
-  unlink(temporary_.c_str());
-  close(fd_);
+  platform::RemoveFile(temporary_);
+  platform::CloseFile(fd_);
   fd_ = -1;
   temporary_.clear();
 }

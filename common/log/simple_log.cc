@@ -1,15 +1,12 @@
 // The log writer; see simple_log.h.
 #include "common/log/simple_log.h"
 
-#include <fcntl.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/time/time_text.h"
+#include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/private_files.h"
 
@@ -80,7 +77,7 @@ void CSimpleLog::StartLog(const char* folder, const char* prefix) {
   append_ = true;
   daily_ = true;
   int old = fd_.exchange(-1);
-  if (old >= 0) close(old);
+  platform::CloseFile(old);
   FreeStrings();
   prefix_ = CopyOf(prefix);
   folder_ = CopyOf(folder);
@@ -98,7 +95,7 @@ void CSimpleLog::Stop() {
   if (is_open()) {
     WriteLog(LOG_DEBUG, "==========CSimpleLog STOP !!===========");
     int old = fd_.exchange(-1);
-    if (old >= 0) close(old);
+    platform::CloseFile(old);
     std::lock_guard<std::mutex> lock(day_change_);
     path_[0] = '\0';
   }
@@ -126,7 +123,8 @@ int CSimpleLog::OpenLogFile() {
     n = snprintf(path, sizeof path, "%s/%s.log", folder_, prefix_);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
   }
-  int fd = platform::OpenPrivateFile(path, O_WRONLY | (append_ ? O_APPEND : O_TRUNC));
+  int fd = platform::OpenPrivateFile(
+      path, append_ ? platform::WriteMode::kAppend : platform::WriteMode::kTruncate);
   if (fd < 0) return -1;
   memcpy(path_, path, static_cast<std::size_t>(n) + 1);
   return fd;
@@ -150,8 +148,8 @@ bool CSimpleLog::FollowDayChange() {
   }
   // Swap the new file in under the same descriptor number, so concurrent writers always hold a
   // valid descriptor: before the swap they finish the old day, after it they write the new one.
-  dup3(fresh, cur, O_CLOEXEC);
-  close(fresh);
+  platform::MoveDescriptor(fresh, cur);
+  platform::CloseFile(fresh);
   return true;
 }
 
@@ -180,8 +178,7 @@ void CSimpleLog::WriteLogV(int level, const char* format, va_list args) {
   if (n > 0) used += static_cast<std::size_t>(n) < room ? n : static_cast<int>(room - 1);
   line[used++] = '\r';
   line[used++] = '\n';
-  ssize_t ignored = write(fd, line, static_cast<std::size_t>(used));
-  (void)ignored;
+  platform::WriteOnce(fd, line, static_cast<std::size_t>(used));
 }
 
 std::string CSimpleLog::CurrentFilePath() const {

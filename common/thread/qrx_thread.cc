@@ -1,9 +1,6 @@
 // Worker threads with a status and a stop request; see qrx_thread.h.
 #include "common/thread/qrx_thread.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +10,7 @@
 
 #include "common/log/simple_log.h"
 #include "common/thread/qrx_critical_section.h"
+#include "platform/clock.h"
 
 // What one start of the function shares with its thread. The thread holds it as long as it runs,
 // so an object that has let go of a busy thread (or is gone) is never touched by it.
@@ -229,7 +227,7 @@ int CQRXThread::stThreadProc(std::shared_ptr<Run> run) {
   int result = -1;
   try {
     tls_run_ = run.get();
-    run->tid.store(static_cast<uint32_t>(syscall(SYS_gettid)));
+    run->tid.store(platform::CurrentThreadId());
     if (Trace()) g_Log.WriteLog(LOG_TRACE, "[stThreadProc()] Start !!!");
     SetRunStatus(*run, kRunning);
     try {

@@ -4,7 +4,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "common/log/simple_log.h"
 #include "nfc/app/nfc_app.h"
 #include "nfc/orchestration/start_process.h"
+#include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
 #include "platform/private_files.h"
@@ -33,13 +33,6 @@ constexpr char kRootCert[] = "VelkaNfc-rootca.crt";
 bool EndsWithNoCase(const std::string& name, const char* tail) {
   const std::size_t n = strlen(tail);
   return name.size() > n && strcasecmp(name.c_str() + name.size() - n, tail) == 0;
-}
-
-// Size of a regular file, or -1.
-long long RegularFileSize(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<long long>(st.st_size);
 }
 
 // Whether `path` is the file this code was loaded from (the running library): never replaced
@@ -60,7 +53,7 @@ bool CopyOver(const std::string& from, const std::string& to, bool program) {
     fs::remove(tmp, ec);
     return false;
   }
-  chmod(tmp.c_str(), platform::ReplacementMode(to, program));
+  platform::SetFileMode(tmp, platform::ReplacementMode(to, program));
   fs::rename(tmp, to, ec);
   if (ec) fs::remove(tmp, ec);
   return !ec;
@@ -172,7 +165,7 @@ bool CPackageInstaller::Fetch(const std::string& address, const std::string& nam
   bool announced = false;
   if (m_request.SSL_Request_File(address, path, &announced) != 1) return false;
   // An answer without its length, or with none at all, is no program: it never replaces one.
-  if (announced && RegularFileSize(path) > 0) return true;
+  if (announced && platform::RegularFileSize(path) > 0) return true;
   g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] %s, not usable", name.c_str(),
                  announced ? "empty file" : "length not announced");
   std::error_code ec;
@@ -271,7 +264,7 @@ bool CPackageInstaller::CopyDownFile(const std::string& name) {
     return false;
   }
   // Only a downloaded file with content ever takes the installed one's place.
-  if (RegularFileSize(source) <= 0) {
+  if (platform::RegularFileSize(source) <= 0) {
     g_Log.WriteLog(LOG_WARN, "[CopyDownFile] [%s] missing or empty, [%s] kept", source.c_str(),
                    target.c_str());
     return false;

@@ -1,10 +1,9 @@
 // The bridge library holder of the console; see nfc_library.h.
 #include "pos/base/nfc_library.h"
 
-#include <dlfcn.h>
-
 #include "common/log/simple_log.h"
 #include "common/no_destructor.h"
+#include "platform/dynamic_library.h"
 
 namespace pos {
 
@@ -12,11 +11,10 @@ NfcLibrary::~NfcLibrary() { Release(); }
 
 bool NfcLibrary::Load(const std::string& path) {
   Release();
-  dlerror();
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  handle_ = platform::OpenDynamicLibrary(path, &why);
   if (handle_ == nullptr) {
-    const char* why = dlerror();
-    g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Load] %s : %s", path.c_str(), why ? why : "");
+    g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Load] %s : %s", path.c_str(), why.c_str());
     return false;
   }
   path_ = path;
@@ -25,7 +23,7 @@ bool NfcLibrary::Load(const std::string& path) {
 
 void NfcLibrary::Release() {
   if (handle_ == nullptr) return;
-  dlclose(handle_);
+  platform::CloseDynamicLibrary(handle_);
   handle_ = nullptr;
   path_.clear();
 }
@@ -35,8 +33,7 @@ void* NfcLibrary::Find(const char* name) const {
     g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Find] %s : no library loaded", name);
     return nullptr;
   }
-  dlerror();
-  void* address = dlsym(handle_, name);
+  void* address = platform::FindLibrarySymbol(handle_, name);
   if (address == nullptr) g_Log.WriteLog(LOG_WARN, "[NfcLibrary::Find] %s : not exported", name);
   return address;
 }

@@ -1,7 +1,6 @@
 // Result sounds; see sounds.h.
 #include "pos/console/sounds.h"
 
-#include <canberra.h>
 #include <strings.h>
 
 #include <filesystem>
@@ -11,30 +10,11 @@
 #include "common/net/request_control.h"
 #include "common/settings/service_settings.h"
 #include "platform/module_path.h"
+#include "platform/sound.h"
 #include "pos/base/console_text.h"
 
 namespace pos {
 namespace {
-
-// One context for the process, opened on the first sound. A context that cannot be made (no
-// sound system) is not tried again, so a silent machine costs one attempt.
-ca_context* SoundContext() {
-  static ca_context* context = nullptr;
-  static bool tried = false;
-  if (tried) return context;
-  tried = true;
-  ca_context* c = nullptr;
-  int rc = ca_context_create(&c);
-  if (rc == CA_SUCCESS) rc = ca_context_open(c);
-  if (rc != CA_SUCCESS) {
-    g_Log.WriteLog(LOG_INFO, "[VELKA POS] no sound device: result sounds stay silent (%s)",
-                   ca_strerror(rc));
-    if (c != nullptr) ca_context_destroy(c);
-    return nullptr;
-  }
-  context = c;
-  return context;
-}
 
 bool Download(const std::string& program_folder, const std::string& server,
               const std::string& folder, const char* file) {
@@ -116,15 +96,23 @@ bool PlaySoundFile(const std::string& program_folder, const std::string& kind,
     g_Log.WriteLog(LOG_DEBUG, "[VELKA POS] sound %s not found: nothing played", file.c_str());
     return false;
   }
-  ca_context* context = SoundContext();
-  if (context == nullptr) return false;
-  // Returns at once; the sound plays on libcanberra's own thread.
-  const int rc = ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr);
-  if (rc != CA_SUCCESS) {
-    g_Log.WriteLog(LOG_INFO, "[VELKA POS] sound %s not played (%s)", file.c_str(), ca_strerror(rc));
-    return false;
+  // Returns at once; the sound plays on the sound system's own thread. A silent machine is told
+  // once, on the first sound.
+  std::string why;
+  switch (platform::PlaySoundFile(path, &why)) {
+    case platform::SoundStart::kPlaying:
+      return true;
+    case platform::SoundStart::kNoDevice:
+      if (!why.empty()) {
+        g_Log.WriteLog(LOG_INFO, "[VELKA POS] no sound device: result sounds stay silent (%s)",
+                       why.c_str());
+      }
+      return false;
+    case platform::SoundStart::kFailed:
+      break;
   }
-  return true;
+  g_Log.WriteLog(LOG_INFO, "[VELKA POS] sound %s not played (%s)", file.c_str(), why.c_str());
+  return false;
 }
 
 void PlayResultSound(const std::string& program_folder, const std::string& auto_mode,

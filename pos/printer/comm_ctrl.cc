@@ -1,37 +1,34 @@
 // The receipt printer's serial port; see comm_ctrl.h.
 #include "pos/printer/comm_ctrl.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <thread>
 
 #include "common/log/simple_log.h"
-#include "pos/printer/serial_any_rate.h"
 #include "pos/printer/serial_settings.h"
 
 namespace pos {
 namespace {
 
-// The rates termios names itself; any other goes through SetAnyRate.
-speed_t StandardSpeed(unsigned rate) {
-  static const struct {
-    unsigned rate;
-    speed_t code;
-  } kRates[] = {{300, B300},     {600, B600},      {1200, B1200},   {2400, B2400},
-                {4800, B4800},   {9600, B9600},    {19200, B19200}, {38400, B38400},
-                {57600, B57600}, {115200, B115200}};
-  for (const auto& r : kRates)
-    if (r.rate == rate) return r.code;
-  return B0;
+platform::SerialLine::Parity LineParity(Parity parity) {
+  switch (parity) {
+    case Parity::kNone: return platform::SerialLine::Parity::kNone;
+    case Parity::kEven: return platform::SerialLine::Parity::kEven;
+    case Parity::kOdd: return platform::SerialLine::Parity::kOdd;
+    case Parity::kUnchanged: break;
+  }
+  return platform::SerialLine::Parity::kUnchanged;
 }
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+platform::SerialLine::StopBits LineStopBits(StopBits stop_bits) {
+  switch (stop_bits) {
+    case StopBits::kOne: return platform::SerialLine::StopBits::kOne;
+    case StopBits::kOneAndHalf: return platform::SerialLine::StopBits::kOneAndHalf;
+    case StopBits::kTwo: return platform::SerialLine::StopBits::kTwo;
+    case StopBits::kUnchanged: break;
+  }
+  return platform::SerialLine::StopBits::kUnchanged;
+}
 
 }  // namespace
 
@@ -42,90 +39,29 @@ CommCtrl::~CommCtrl() { Close(); }
 
 bool CommCtrl::Open(std::string* error) {
   Close();
-  // Non-blocking: a serial line without carrier would otherwise hold open() forever; no
-  // controlling terminal, so the printer's line can never signal the console.
-  platform::UniqueFd fd(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (error) *error = Errno(device_.c_str());
-    return false;
-  }
   // The port is ours alone while a receipt prints: bytes of two writers would mix on the paper.
-  if (::ioctl(fd.get(), TIOCEXCL) != 0) {
-    if (error) *error = Errno("TIOCEXCL");
-    return false;
-  }
-  fd_ = std::move(fd);
+  if (!port_.Open(device_, error)) return false;
   if (!Configure(error)) {
-    ::ioctl(fd_.get(), TIOCNXCL);
-    fd_.Reset();
+    port_.Close();
     return false;
   }
   return true;
 }
 
 bool CommCtrl::Configure(std::string* error) {
-  const int fd = fd_.get();
-  termios t{};
-  if (::tcgetattr(fd, &t) != 0) {
-    if (error) *error = Errno("not a serial line");
-    return false;
-  }
-  ::tcflush(fd, TCIOFLUSH);
-  // Binary: every byte goes out and comes in as it is, no line-end or signal processing.
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-  t.c_iflag |= INPCK;
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cflag &= ~CRTSCTS;  // no CTS/DSR handshake: the printer is always taken as ready
-  // A read returns at once with what is there.
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-
-  switch (ParityOf(parity_)) {
-    case Parity::kNone:
-      t.c_cflag &= ~(PARENB | PARODD);
-      break;
-    case Parity::kEven:
-      t.c_cflag = (t.c_cflag | PARENB) & ~PARODD;
-      break;
-    case Parity::kOdd:
-      t.c_cflag |= PARENB | PARODD;
-      break;
-    case Parity::kUnchanged:
-      break;
-  }
-  if (const int bits = DataBitsOf(data_bits_); bits != 0)
-    t.c_cflag = (t.c_cflag & ~CSIZE) | (bits == 7 ? CS7 : CS8);
-  switch (StopBitsOf(stop_bits_)) {
-    case StopBits::kOne:
-      t.c_cflag &= ~CSTOPB;
-      break;
-    // termios knows one or two; a line of one and a half is read by a receiver set to one.
-    case StopBits::kOneAndHalf:
-    case StopBits::kTwo:
-      t.c_cflag |= CSTOPB;
-      break;
-    case StopBits::kUnchanged:
-      break;
-  }
-
+  platform::SerialLine line;
+  line.parity = LineParity(ParityOf(parity_));
+  line.data_bits = DataBitsOf(data_bits_);
+  line.stop_bits = LineStopBits(StopBitsOf(stop_bits_));
   const SerialSpeed speed = SpeedOf(speed_);
-  const speed_t standard = StandardSpeed(speed.rate);
-  if (standard != B0) {
-    ::cfsetispeed(&t, standard);
-    ::cfsetospeed(&t, standard);
-  }
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-    if (error) *error = Errno("tcsetattr");
-    return false;
-  }
+  line.rate = speed.rate;
+  if (!port_.SetLine(line, error)) return false;
   if (speed.rate == 0) {
     g_Log.WriteLog(LOG_WARN, "[CommCtrl] speed [%s] unknown: the port keeps its speed",
                    speed_.c_str());
-  } else if (standard == B0) {
+  } else if (!platform::SerialPort::IsStandardRate(speed.rate)) {
     std::string why;
-    if (SetAnyRate(fd, speed.rate, &why)) {
+    if (port_.SetAnyRate(speed.rate, &why)) {
       g_Log.WriteLog(LOG_INFO, "[CommCtrl] speed [%s] set as %u bit/s", speed_.c_str(), speed.rate);
     } else {
       g_Log.WriteLog(LOG_WARN,
@@ -137,28 +73,28 @@ bool CommCtrl::Configure(std::string* error) {
 
   // DTR and RTS on, as a printer waiting for a host expects. A line without modem lines (a
   // USB adapter without them, a pseudo-terminal) prints all the same.
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(fd, TIOCMBIS, &lines) != 0)
-    g_Log.WriteLog(LOG_DEBUG, "[CommCtrl] DTR/RTS not raised (%s)", std::strerror(errno));
-  ::tcflush(fd, TCIOFLUSH);
+  std::string why;
+  if (!port_.RaiseModemLines(&why))
+    g_Log.WriteLog(LOG_DEBUG, "[CommCtrl] DTR/RTS not raised (%s)", why.c_str());
+  port_.Discard(true);
   return true;
 }
 
 bool CommCtrl::Write(std::string_view bytes) {
-  if (!fd_.valid()) return false;
+  if (!port_.is_open()) return false;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriteBoundMs);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+    std::string why;
+    const long long n = port_.WriteSome(bytes.data() + done, bytes.size() - done, &why);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (n < 0) {
       g_Log.WriteLog(LOG_WARN, "[CommCtrl] write failed after %zu of %zu bytes (%s)", done,
-                     bytes.size(), std::strerror(errno));
+                     bytes.size(), why.c_str());
       return false;
     }
     // The driver's queue is full: wait for room, never past the bound.
@@ -170,9 +106,7 @@ bool CommCtrl::Write(std::string_view bytes) {
       stalled_ = true;
       return false;
     }
-    pollfd p{fd_.get(), POLLOUT, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
-    if (p.revents & (POLLERR | POLLNVAL)) return false;
+    if (!port_.WaitWritable(static_cast<int>(left.count()))) return false;
   }
   return true;
 }
@@ -182,9 +116,9 @@ bool CommCtrl::Drain() {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriteBoundMs);
   int last = -1;
   for (;;) {
-    int queued = 0;
     // A driver that cannot tell keeps nothing of its own to wait for.
-    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+    const int queued = port_.QueuedOutput();
+    if (queued <= 0) return true;
     // As long as the printer takes bytes the wait goes on; a printer that took none for a
     // write's bound has stopped.
     if (queued != last) {
@@ -194,22 +128,20 @@ bool CommCtrl::Drain() {
       g_Log.WriteLog(LOG_WARN, "[CommCtrl] the printer stopped taking bytes: %d not sent", queued);
       return false;
     }
-    ::usleep(10 * 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 bool CommCtrl::Close() {
-  if (!fd_.valid()) return true;
+  if (!port_.is_open()) return true;
   // A write ends when the bytes are in the driver, not on the paper: the tail of a receipt is
   // still going out at the line's speed and must not be thrown away with the printer's replies.
   // A printer that already let a write run out of time gets no second wait.
   const bool drained = !stalled_ && Drain();
-  int dtr = TIOCM_DTR;
-  ::ioctl(fd_.get(), TIOCMBIC, &dtr);
+  port_.DropDtr();
   // What a stopped printer did not take is thrown away, so close never waits for it.
-  ::tcflush(fd_.get(), drained ? TCIFLUSH : TCIOFLUSH);
-  ::ioctl(fd_.get(), TIOCNXCL);
-  fd_.Reset();
+  port_.Discard(!drained);
+  port_.Close();
   stalled_ = false;
   return drained;
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/unique_fd.h"
+#include "platform/serial_port.h"
 
 namespace pos {
 
@@ -36,7 +36,7 @@ class CommCtrl {
   // Opens and configures the port for this owner alone. False with `*error` (and nothing held)
   // when the device cannot be opened or is no serial line.
   bool Open(std::string* error);
-  bool is_open() const { return fd_.valid(); }
+  bool is_open() const { return port_.is_open(); }
 
   // Writes all of `bytes` within kWriteBoundMs. False when the port is closed, the device failed,
   // or the printer did not take them in time (then part of them may have gone out).
@@ -56,7 +56,7 @@ class CommCtrl {
   std::string parity_ = "NONE";
   std::string data_bits_ = "8BIT";
   std::string stop_bits_ = "1BIT";
-  platform::UniqueFd fd_;
+  platform::SerialPort port_;
   bool stalled_ = false;  // a write ran out of time since the port was opened
 };
 

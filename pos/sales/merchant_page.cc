@@ -1,20 +1,15 @@
 // The merchant web page; see merchant_page.h.
 #include "pos/sales/merchant_page.h"
 
-#include <gio/gio.h>
-
 #include "common/log/simple_log.h"
 #include "common/settings/service_settings.h"
+#include "platform/open_url.h"
 
 namespace pos {
 namespace {
 
 bool LaunchDefaultBrowser(const std::string& uri, std::string* error) {
-  GError* gerror = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &gerror)) return true;
-  *error = gerror != nullptr ? gerror->message : "unknown";
-  if (gerror != nullptr) g_error_free(gerror);
-  return false;
+  return platform::OpenUrlInBrowser(uri, error);
 }
 
 UriLauncher g_launcher = LaunchDefaultBrowser;

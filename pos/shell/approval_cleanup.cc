@@ -1,13 +1,12 @@
 // The clean-up of old approval records; see approval_cleanup.h.
 #include "pos/shell/approval_cleanup.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <filesystem>
 #include <system_error>
 
 #include "common/log/simple_log.h"
+#include "platform/file_system.h"
 #include "pos/console/pending_trade.h"
 #include "pos/shell/interrupted_history.h"
 
@@ -19,9 +18,9 @@ namespace fs = std::filesystem;
 // Last-write time of the entry itself: a link's own time, never its target's
 // (std::filesystem::last_write_time follows links).
 bool EntryTime(const fs::path& path, time_t* out) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  *out = st.st_mtime;
+  long long seconds = 0;
+  if (!platform::EntryWriteTime(path.string(), &seconds)) return false;
+  *out = static_cast<time_t>(seconds);
   return true;
 }
 

@@ -1,11 +1,7 @@
 // IconDialog; see icon_dialog.h.
 #include "pos/shell/icon_dialog.h"
 
-#include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
-
+#include <chrono>
 #include <cstdlib>
 
 #include "common/log/simple_log.h"
@@ -17,102 +13,66 @@
 
 namespace pos {
 
-// The GTK signal handlers of the icon's window; a friend, so they reach the private state.
-class IconDialogView {
+// The handlers of the icon's window events; a friend, so they reach the private state.
+class IconDialogView : public ui::FloatingWindow::Listener {
  public:
-  static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
-    // A single left press reaches OnLButtonDown through the dialog base.
-    if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
-      static_cast<IconDialog*>(self)->OpenConsole("[ 메인 아이콘 종료 [DB]");
-      return TRUE;
-    }
-    return FALSE;
-  }
+  explicit IconDialogView(IconDialog* dialog) : d(dialog) {}
 
-  static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
-    auto* d = static_cast<IconDialog*>(self);
-    if (event->button == 3) {
-      d->RequestExit(false);
-      return TRUE;
-    }
-    if (event->button != 1 || !d->m_bPressed) return FALSE;
+  void OnDoubleClick() override { d->OpenConsole("[ 메인 아이콘 종료 [DB]"); }
+
+  bool OnLeftRelease() override {
+    if (!d->m_bPressed) return false;
     d->m_bPressed = false;
     const bool dragged = d->m_bDragging || d->m_bMoved;
     d->m_bDragging = false;
     if (!dragged) d->OpenConsole("[ 메인 아이콘 종료 ! ]");
     d->m_bMoved = false;
-    return TRUE;
-  }
-
-  static gboolean OnMotion(GtkWidget* window, GdkEventMotion* event, gpointer self) {
-    auto* d = static_cast<IconDialog*>(self);
-    if (!d->m_bPressed || (event->state & GDK_BUTTON1_MASK) == 0) return FALSE;
-    const int dx = static_cast<int>(event->x_root) - d->m_nPressRootX;
-    const int dy = static_cast<int>(event->y_root) - d->m_nPressRootY;
-    if (!d->m_bDragging) {
-      int threshold = 8;
-      g_object_get(gtk_widget_get_settings(window), "gtk-dnd-drag-threshold", &threshold, nullptr);
-      if (std::abs(dx) < threshold && std::abs(dy) < threshold) return TRUE;
-      d->m_bDragging = true;
-    }
-    gtk_window_move(GTK_WINDOW(window), d->m_nPressWinX + dx, d->m_nPressWinY + dy);
-    return TRUE;
-  }
-
-  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
-    static_cast<IconDialog*>(self)->OnMoved(event->x, event->y);
-    return FALSE;
-  }
-
-  static gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer self) {
-    // What the icon was asked to be: never minimised, always above.
-    if (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) {
-      g_Log.WriteLog(LOG_DEBUG, "[IconDialog] minimised : restored");
-      gtk_window_deiconify(GTK_WINDOW(window));
-    }
-    if ((event->changed_mask & GDK_WINDOW_STATE_ABOVE) &&
-        !(event->new_window_state & GDK_WINDOW_STATE_ABOVE)) {
-      g_Log.WriteLog(LOG_DEBUG, "[IconDialog] keep-above taken away : asked again");
-      gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
-    }
-    return FALSE;
-  }
-
-  static gboolean OnVisibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
-    if (event->state != GDK_VISIBILITY_UNOBSCURED) static_cast<IconDialog*>(self)->KeepAbove();
-    return FALSE;
-  }
-
-  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
-    // Alt+F4 reaches the window itself when no window manager turns it into a close request.
-    if (event->keyval == GDK_KEY_F4 && (event->state & GDK_MOD1_MASK)) {
-      static_cast<IconDialog*>(self)->OnCancel();
-      return TRUE;
-    }
-    return FALSE;
-  }
-
-  static gboolean RaiseLater(gpointer self) {
-    auto* d = static_cast<IconDialog*>(self);
-    d->m_nRaiseSource = 0;
-    d->KeepAbove();
-    return G_SOURCE_REMOVE;
-  }
-
-  // Whether a window manager keeps the stacking order (and so the keep-above state).
-  static bool ManagerKeepsAbove(GtkWidget* window) {
-#ifdef GDK_WINDOWING_X11
-    GdkScreen* screen = gtk_widget_get_screen(window);
-    if (GDK_IS_X11_SCREEN(screen)) {
-      return gdk_x11_screen_supports_net_wm_hint(
-                 screen, gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE")) == TRUE;
-    }
-#endif
     return true;
   }
+
+  void OnRightRelease() override { d->RequestExit(false); }
+
+  bool OnLeftDragMotion(int root_x, int root_y) override {
+    if (!d->m_bPressed) return false;
+    const int dx = root_x - d->m_nPressRootX;
+    const int dy = root_y - d->m_nPressRootY;
+    if (!d->m_bDragging) {
+      const int threshold = d->m_window.DragThreshold();
+      if (std::abs(dx) < threshold && std::abs(dy) < threshold) return true;
+      d->m_bDragging = true;
+    }
+    d->m_window.Move(d->m_nPressWinX + dx, d->m_nPressWinY + dy);
+    return true;
+  }
+
+  void OnMoved(int x, int y) override { d->OnMoved(x, y); }
+
+  // What the icon was asked to be: never minimised, always above.
+  void OnMinimised() override {
+    g_Log.WriteLog(LOG_DEBUG, "[IconDialog] minimised : restored");
+    d->m_window.Deiconify();
+  }
+
+  void OnKeepAboveLost() override {
+    g_Log.WriteLog(LOG_DEBUG, "[IconDialog] keep-above taken away : asked again");
+    d->m_window.AskKeepAbove();
+  }
+
+  void OnCovered() override { d->KeepAbove(); }
+
+  // Alt+F4 reaches the window itself when no window manager turns it into a close request.
+  void OnCloseKey() override { d->OnCancel(); }
+
+  void OnLater() override { d->KeepAbove(); }
+
+ private:
+  IconDialog* d;
 };
 
-IconDialog::IconDialog(HWND main_window) : m_hMain(main_window) { SetWindowText("IconDialog"); }
+IconDialog::IconDialog(HWND main_window)
+    : m_hMain(main_window), m_view(std::make_unique<IconDialogView>(this)) {
+  SetWindowText("IconDialog");
+}
 
 IconDialog::~IconDialog() {
   // While this object is whole, so the end of the window runs its own OnDestroy.
@@ -136,38 +96,21 @@ bool IconDialog::OnInitDialog() {
   m_bMoved = false;
   m_nMoveCount = 0;
 
-  GtkWidget* window = GetGtkWindow();
-  if (window == nullptr) return true;
-  int x = 0, y = 0;
-  gtk_window_get_position(GTK_WINDOW(window), &x, &y);
-  m_nX = x;
-  m_nY = y;
-  // An owned tool window of the program: not a task of its own.
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-  gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+  if (GetGtkWindow() == nullptr) return true;
+  // An owned tool window of the program (not a task of its own) that stays above.
+  m_window.Attach(GetGtkWindow(), m_view.get());
+  m_window.Position(&m_nX, &m_nY);
   SetTopMost(true);
-  gtk_widget_add_events(window, GDK_BUTTON1_MOTION_MASK | GDK_STRUCTURE_MASK |
-                                    GDK_VISIBILITY_NOTIFY_MASK | GDK_KEY_PRESS_MASK);
-  g_signal_connect(window, "button-press-event", G_CALLBACK(IconDialogView::OnButtonPress), this);
-  g_signal_connect(window, "button-release-event", G_CALLBACK(IconDialogView::OnButtonRelease),
-                   this);
-  g_signal_connect(window, "motion-notify-event", G_CALLBACK(IconDialogView::OnMotion), this);
-  g_signal_connect(window, "configure-event", G_CALLBACK(IconDialogView::OnConfigure), this);
-  g_signal_connect(window, "window-state-event", G_CALLBACK(IconDialogView::OnWindowState), this);
-  g_signal_connect(window, "visibility-notify-event", G_CALLBACK(IconDialogView::OnVisibility),
-                   this);
-  g_signal_connect(window, "key-press-event", G_CALLBACK(IconDialogView::OnKeyPress), this);
   return true;
 }
 
 void IconDialog::OnLButtonDown(int x, int y) {
-  GtkWidget* window = GetGtkWindow();
-  if (window == nullptr || m_bDone) return;
+  if (!m_window.attached() || m_bDone) return;
   int ox = 0, oy = 0;
-  gdk_window_get_origin(gtk_widget_get_window(window), &ox, &oy);
+  m_window.Origin(&ox, &oy);
   m_nPressRootX = ox + x;
   m_nPressRootY = oy + y;
-  gtk_window_get_position(GTK_WINDOW(window), &m_nPressWinX, &m_nPressWinY);
+  m_window.Position(&m_nPressWinX, &m_nPressWinY);
   m_bPressed = true;
   m_bDragging = false;
   // Only a move during this press makes it a drag.
@@ -209,28 +152,24 @@ void IconDialog::OnCancel() {
 bool IconDialog::PreTranslateKey(const DialogKey& key) { return key.vk == 13 || key.vk == 27; }
 
 void IconDialog::KeepAbove() {
-  GtkWidget* window = GetGtkWindow();
-  if (window == nullptr || m_bDone || !gtk_widget_get_visible(window)) return;
-  if (IconDialogView::ManagerKeepsAbove(window)) return;
+  if (!m_window.attached() || m_bDone || !m_window.Visible()) return;
+  if (m_window.ManagerKeepsAbove()) return;
   // Nobody keeps a stacking order: the icon raises itself when covered, at most once a second so
   // that two windows that both want to be on top do not keep each other busy.
-  const long long now = g_get_monotonic_time();
+  const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
   const long long due = m_nLastRaiseUs + 1000000;
   if (now < due) {
-    if (m_nRaiseSource == 0) {
-      m_nRaiseSource = g_timeout_add(static_cast<guint>((due - now) / 1000 + 1),
-                                     &IconDialogView::RaiseLater, this);
-    }
+    m_window.CallLater(static_cast<unsigned>((due - now) / 1000 + 1));
     return;
   }
   m_nLastRaiseUs = now;
-  gdk_window_raise(gtk_widget_get_window(window));
+  m_window.Raise();
 }
 
 void IconDialog::OnDestroy() {
-  if (m_nRaiseSource != 0) g_source_remove(m_nRaiseSource);
-  m_nRaiseSource = 0;
-  if (GtkWidget* window = GetGtkWindow()) g_signal_handlers_disconnect_by_data(window, this);
+  m_window.Detach();
   g_Log.WriteLog(LOG_DEBUG, "[ 메인 아이콘 종료 ## ]");
 }
 

@@ -16,12 +16,16 @@
 #ifndef VELKA_POS_SHELL_ICON_DIALOG_H_
 #define VELKA_POS_SHELL_ICON_DIALOG_H_
 
+#include <memory>
 #include <string>
 
 #include "platform/msg/msg_types.h"
+#include "ui/floating_window.h"
 #include "ui/obj_dialog.h"
 
 namespace pos {
+
+class IconDialogView;
 
 class IconDialog : public ObjDialog {
  public:
@@ -73,9 +77,12 @@ class IconDialog : public ObjDialog {
   int m_nPressWinX = 0, m_nPressWinY = 0;
   // The console or the end of the program was asked for: later input is ignored.
   bool m_bDone = false;
-  // Raising without a window manager: the time of the last raise and a pending one.
+  // Raising without a window manager: the time of the last raise (a pending one waits in
+  // m_window).
   long long m_nLastRaiseUs = 0;
-  unsigned m_nRaiseSource = 0;
+  // The window's events reach the handlers through m_view; the toolkit's side is m_window.
+  std::unique_ptr<IconDialogView> m_view;
+  ui::FloatingWindow m_window;
 };
 
 }  // namespace pos

@@ -1,12 +1,7 @@
 // The one-instance lock; see single_instance.h.
 #include "pos/shell/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/file_lock.h"
 
 namespace pos {
 
@@ -17,16 +12,13 @@ InstanceLock TakeInstanceLock(const std::string& folder, std::string* why) {
   }
   const std::string path = folder + "/VelkaPos.exe.lock";
   // Kept open (and so locked) until the process ends; never followed through a link.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    *why = path + " : " + std::strerror(errno);
-    return InstanceLock::kUnavailable;
+  std::string reason;
+  switch (platform::HoldLockFile(path, &reason)) {
+    case platform::FileLock::kHeld: return InstanceLock::kHeld;
+    case platform::FileLock::kBusy: return InstanceLock::kOtherRuns;
+    case platform::FileLock::kFailed: break;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock::kHeld;
-  const int err = errno;
-  close(fd);
-  if (err == EWOULDBLOCK) return InstanceLock::kOtherRuns;
-  *why = path + " : " + std::strerror(err);
+  *why = path + " : " + reason;
   return InstanceLock::kUnavailable;
 }
 

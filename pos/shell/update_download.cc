@@ -2,7 +2,6 @@
 #include "pos/shell/update_download.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "common/log/simple_log.h"
+#include "platform/file_system.h"
 #include "platform/module_path.h"
 #include "platform/private_files.h"
 #include "platform/version_record.h"
@@ -35,12 +35,6 @@ constexpr char kPartial[] = ".download";
 
 bool IsProgram(const std::string& name) {
   return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
-}
-
-long long RegularFileSize(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<long long>(st.st_size);
 }
 
 }  // namespace
@@ -94,9 +88,9 @@ bool CUpdateDownload::Fetch(const std::string& address, const std::string& name)
   bool announced = false;
   const bool written = m_request.SSL_Request_File(address, partial, &announced, &m_limits) == 1;
   // An answer without its length, or with nothing in it, is no program: it never replaces one.
-  if (written && announced && RegularFileSize(partial) > 0) {
-    chmod(partial.c_str(),
-          platform::ReplacementMode(m_strProgramFolder + "/" + name, IsProgram(name)));
+  if (written && announced && platform::RegularFileSize(partial) > 0) {
+    platform::SetFileMode(
+        partial, platform::ReplacementMode(m_strProgramFolder + "/" + name, IsProgram(name)));
     fs::rename(partial, path, ec);
     if (!ec) return true;
     g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] not stored : %s", path.c_str(), ec.message().c_str());

@@ -1,8 +1,6 @@
 // The self-update's version rule; see update_version.h.
 #include "pos/shell/update_version.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -74,9 +72,9 @@ bool CheckVersionText(const std::string& name, const std::string& installed,
 
 std::string UpdateEnvFolder(const std::string& env_mode) {
   std::string folder = (env_mode == "T" || env_mode == "B") ? "DEV" : "REAL";
-  gchar* lower = g_ascii_strdown(folder.c_str(), -1);
-  folder = lower;
-  g_free(lower);
+  for (char& c : folder) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   g_Log.WriteLog(LOG_INFO, "envMode 소문자 변경 : %s", folder.c_str());
   return folder;
 }

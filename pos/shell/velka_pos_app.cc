@@ -1,8 +1,6 @@
 // The console program's start; see velka_pos_app.h.
 #include "pos/shell/velka_pos_app.h"
 
-#include <gdk/gdk.h>
-
 #include <string>
 
 #include "common/log/simple_log.h"
@@ -43,7 +41,7 @@ bool CVelkaPosApp::InitInstance() {
 
   // The icon is positioned by the program and kept above by the window manager: both need X11
   // (XWayland on a Wayland desktop).
-  gdk_set_allowed_backends("x11,*");
+  ui::PreferX11Display();
   if (!ui::EnsureGtk()) {
     g_Log.WriteLog(LOG_WARN,
                    "[CVelkaPosApp::InitInstance] no display : the console cannot be "

@@ -1,13 +1,11 @@
 // CVelkaPosDlg; see velka_pos_dlg.h.
 #include "pos/shell/velka_pos_dlg.h"
 
-#include <glib-unix.h>
-#include <glib.h>
-#include <signal.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
@@ -27,17 +25,6 @@
 #include "pos/shell/update_check.h"
 
 namespace pos {
-namespace {
-
-// SIGTERM and SIGINT (a session that ends, Ctrl+C in a terminal) end the program the orderly way:
-// the library is released, so its end report goes out.
-gboolean OnEndSignal(gpointer hwnd) {
-  platform::PostMessage(static_cast<HWND>(reinterpret_cast<uintptr_t>(hwnd)), WM_EXIT_PROGRAM, 0,
-                        0);
-  return G_SOURCE_CONTINUE;
-}
-
-}  // namespace
 
 CVelkaPosDlg::CVelkaPosDlg() {
   SetInvisible(true);
@@ -48,17 +35,14 @@ CVelkaPosDlg::CVelkaPosDlg() {
 CVelkaPosDlg::~CVelkaPosDlg() {
   TheTradeReceiver().SetEndWithoutConsole(nullptr);
   TheTradeReceiver().SetTradeFinished(nullptr);
-  for (unsigned& source : m_nSignalSources) {
-    if (source != 0) g_source_remove(source);
-    source = 0;
-  }
+  m_endRequests.Stop();
 }
 
 bool CVelkaPosDlg::OnInitDialog() {
   ObjDialog::OnInitDialog();
-  void* self = reinterpret_cast<void*>(static_cast<uintptr_t>(GetSafeHwnd()));
-  m_nSignalSources[0] = g_unix_signal_add(SIGTERM, &OnEndSignal, self);
-  m_nSignalSources[1] = g_unix_signal_add(SIGINT, &OnEndSignal, self);
+  // A session that ends or Ctrl+C in a terminal ends the program the orderly way: the library is
+  // released, so its end report goes out.
+  m_endRequests.Start(GetSafeHwnd(), WM_EXIT_PROGRAM);
   TheTradeReceiver().SetEndWithoutConsole([this] { OnTradeEndWithoutConsole(); });
   TheTradeReceiver().SetTradeFinished([this] { OnTradeFinished(); });
   OnLoadNfcLibrary();
@@ -145,7 +129,7 @@ void CVelkaPosDlg::OnShowConsole(int icon_x, int icon_y) {
   } else {
     OnUpdate();
   }
-  g_usleep(100 * 1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   m_pConsole = std::make_unique<StartDialog>();
   const int code = m_pConsole->DoModal(this);
   m_pConsole.reset();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/end_request.h"
 #include "pos/console/pending_trade.h"
 #include "pos/console/start_dialog.h"
 #include "pos/shell/icon_dialog.h"
@@ -80,7 +81,8 @@ class CVelkaPosDlg : public ObjDialog {
   // An end asked for while the console runs: the program ends when the console has closed.
   bool m_bExitPending = false;
   bool m_bEnded = false;
-  unsigned m_nSignalSources[2] = {0, 0};
+  // SIGTERM and SIGINT end the program through WM_EXIT_PROGRAM.
+  platform::EndRequestWatch m_endRequests;
 };
 
 }  // namespace pos

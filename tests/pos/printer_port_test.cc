@@ -18,6 +18,7 @@
 
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
+#include "platform/serial_port.h"
 #include "pos/console/held_values.h"
 #include "pos/console/receipt.h"
 #include "pos/printer/comm_ctrl.h"
@@ -116,6 +117,49 @@ TEST(CommCtrl, SpeedNamesOutsideTheStandardSetAndUnknownOnes) {
     }
   }
   g_Log.Stop();
+}
+
+// The line settings the printer's port asks of the platform's serial port, each as termios then
+// reports it; "unchanged" keeps what the line had. (A pseudo-terminal always keeps eight data
+// bits without parity, so only the stop bits can be seen to change.)
+TEST(SerialPort, SetsParityDataAndStopBitsAsAsked) {
+  sim::PtyPrinter printer;
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  using Line = platform::SerialLine;
+  const struct {
+    const char* name;
+    Line line;
+    tcflag_t want;  // PARENB | PARODD | CSIZE | CSTOPB after the line starts as 8N1
+  } cases[] = {
+      {"8N1", {Line::Parity::kNone, 8, Line::StopBits::kOne, 9600}, CS8},
+      {"8N2", {Line::Parity::kNone, 8, Line::StopBits::kTwo, 9600}, CS8 | CSTOPB},
+      {"one and a half", {Line::Parity::kNone, 8, Line::StopBits::kOneAndHalf, 9600}, CS8 | CSTOPB},
+      {"unchanged", {Line::Parity::kUnchanged, 0, Line::StopBits::kUnchanged, 0}, CS8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      platform::UniqueFd fd(::open(printer.slave_path().c_str(), O_RDWR | O_NOCTTY));
+      termios t{};
+      ASSERT_EQ(::tcgetattr(fd.get(), &t), 0);
+      t.c_cflag = (t.c_cflag & ~(PARENB | PARODD | CSIZE | CSTOPB)) | CS8;
+      ASSERT_EQ(::tcsetattr(fd.get(), TCSANOW, &t), 0);
+    }
+    platform::SerialPort port;
+    ASSERT_TRUE(port.Open(printer.slave_path(), &error)) << error;
+    ASSERT_TRUE(port.SetLine(c.line, &error)) << error;
+    EXPECT_EQ(port.WriteSome("ok", 2, &error), 2);
+    EXPECT_TRUE(port.WaitWritable(1000));
+    port.Close();
+    EXPECT_FALSE(port.is_open());
+    platform::UniqueFd fd(::open(printer.slave_path().c_str(), O_RDWR | O_NOCTTY));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd.get(), &t), 0);
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CSIZE | CSTOPB), c.want);
+  }
+  EXPECT_TRUE(platform::SerialPort::IsStandardRate(115200));
+  EXPECT_FALSE(platform::SerialPort::IsStandardRate(14400));
 }
 
 TEST(CommCtrl, OnlySerialLinesOpen) {

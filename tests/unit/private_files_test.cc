@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/file_lock.h"
 #include "platform/module_path.h"
 #include "tests/support/temp_dir.h"
 
@@ -123,3 +124,41 @@ TEST(PrivateFiles, ADownloadedProgramTakesTheModeOfTheOneItReplaces) {
 }
 
 }  // namespace
+
+// A temporary file for a write that takes its name later: 0600 whatever the umask, a unique name
+// from the template, and locked while its writer holds it, so a clean-up never takes it for a
+// crash's leftover.
+TEST(PrivateFiles, ATemporaryFileIsOursAloneAndLockedWhileOpen) {
+  for (mode_t mask : kUmasks) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    TempDir dir;
+    std::string first = dir / "VELKA_ENV.ini.tmp.XXXXXX";
+    std::string second = first;
+    std::string why;
+    int a = -1, b = -1;
+    {
+      Umask set(mask);
+      a = platform::CreatePrivateTemporary(&first, &why);
+      b = platform::CreatePrivateTemporary(&second, &why);
+    }
+    ASSERT_GE(a, 0) << why;
+    ASSERT_GE(b, 0) << why;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(dir / "VELKA_ENV.ini.tmp.", 0), 0u) << first;
+    EXPECT_EQ(first.find("XXXXXX"), std::string::npos) << first;
+    EXPECT_EQ(ModeOf(first), 0600u);
+    EXPECT_EQ(fcntl(a, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "never inherited by the agent";
+    // Another open of the file (a clean-up looking for leftovers) finds it taken.
+    const int probe = open(first.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_EQ(platform::TryLockFile(probe, &why), platform::FileLock::kBusy);
+    close(a);
+    EXPECT_EQ(platform::TryLockFile(probe, &why), platform::FileLock::kHeld) << "free once closed";
+    close(probe);
+    close(b);
+  }
+  std::string missing = "/nonexistent-velka-folder/x.tmp.XXXXXX";
+  std::string why;
+  EXPECT_EQ(platform::CreatePrivateTemporary(&missing, &why), -1);
+  EXPECT_EQ(why, "No such file or directory");
+}

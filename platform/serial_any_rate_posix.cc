@@ -1,5 +1,5 @@
 // Arbitrary serial rates through termios2; see serial_any_rate.h.
-#include "pos/printer/serial_any_rate.h"
+#include "platform/serial_any_rate.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace pos {
+namespace platform {
 
 bool SetAnyRate(int fd, unsigned rate, std::string* error) {
   struct termios2 before {};
@@ -43,4 +43,4 @@ bool SetAnyRate(int fd, unsigned rate, std::string* error) {
   return true;
 }
 
-}  // namespace pos
+}  // namespace platform
