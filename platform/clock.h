@@ -1,5 +1,5 @@
-// The numbers the system gives the running process and thread, as the log lines and message
-// identifiers print them (the time of day is local_time.h's).
+// The number the system gives the calling thread, as the log lines print it (the process's is
+// process.h's, the time of day local_time.h's).
 //
 // Thread safety: callable from any thread.
 #ifndef VELKA_PLATFORM_CLOCK_H_
@@ -8,9 +8,6 @@
 #include <cstdint>
 
 namespace platform {
-
-// The system's number of the running process.
-int CurrentProcessId();
 
 // The system's number of the calling thread (the one a process list shows for it).
 uint32_t CurrentThreadId();

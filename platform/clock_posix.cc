@@ -1,12 +1,10 @@
-// The process and thread numbers on a POSIX system; see clock.h.
+// The thread numbers on a POSIX system; see clock.h.
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
 
 namespace platform {
-
-int CurrentProcessId() { return static_cast<int>(getpid()); }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 

@@ -7,13 +7,13 @@
 
 #include "common/time/time_text.h"
 #include "platform/base64.h"
-#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace nfc {
 
 std::string MakeVelkaTRID() {
   char buf[64];
-  snprintf(buf, sizeof buf, "_%04d%04d", platform::CurrentProcessId(), rand() % 10000);
+  snprintf(buf, sizeof buf, "_%04d%04d", static_cast<int>(platform::CurrentProcessId()), rand() % 10000);
   return velka::NowText(velka::TimeForm::kDateTimeMillis) + buf;
 }
 

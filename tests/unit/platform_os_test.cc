@@ -14,6 +14,7 @@
 #include "platform/base64.h"
 #include "platform/clock.h"
 #include "platform/local_time.h"
+#include "platform/process.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
@@ -151,7 +152,7 @@ TEST(Clock, LocalTimeAndNumbers) {
   EXPECT_GE(millis, 0);
   EXPECT_LT(millis, 1000);
 
-  EXPECT_EQ(platform::CurrentProcessId(), static_cast<int>(getpid()));
+  EXPECT_EQ(platform::CurrentProcessId(), static_cast<platform::ProcessId>(getpid()));
   const uint32_t main_thread = platform::CurrentThreadId();
   EXPECT_EQ(main_thread, static_cast<uint32_t>(getpid())) << "the main thread's number is the pid";
   uint32_t other = 0;
