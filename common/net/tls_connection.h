@@ -4,7 +4,7 @@
 // piece, a given length, or everything until the peer closes. Each failure says which step it
 // was and why, so that every client keeps its own log wording.
 //
-// The bounds of a connection can also come from its caller (ConnectionLimits): a time by which
+// The bounds of a connection can also come from its caller (FetchLimits): a time by which
 // it has ended whatever the peer does, and a flag that stops it from another thread. A connection
 // made with limits waits in short slices, so that the limits are looked at between them.
 //
@@ -128,16 +128,19 @@ class TlsConnection {
                           const std::function<bool(const char*, std::size_t)>& sink,
                           std::size_t* received);
 
-  // Cuts a waiting read off (the socket is shut down); the reader then sees a failed read.
+  // Cuts a waiting read off (the socket is shut down); the reader then sees the connection end
+  // (a read of 0 or a failed read).
   void Interrupt();
   // Ends the connection and frees everything; safe at any time, also twice.
   void Close();
 
+  // A TLS session exists: from a connect (also one that failed) until Close.
   bool open() const;
   // The socket's number, for log lines only (-1 when none).
   int socket_id() const { return fd_.get(); }
 
  private:
+  // The handshake of a connection with limits, waiting in slices so that the limits can end it.
   int HandshakeBounded();
 
   struct Session;
