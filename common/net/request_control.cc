@@ -1,10 +1,8 @@
 // The HTTPS request client; see request_control.h.
 #include "common/net/request_control.h"
 
-#include <openssl/err.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +16,6 @@
 #include "common/file/streamed_file.h"
 #include "common/log/simple_log.h"
 #include "common/net/service_address.h"
-#include "common/net/socket_bio.h"
 #include "common/net/tcp_connect.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
@@ -27,8 +24,6 @@ namespace velka {
 namespace {
 
 constexpr std::size_t kFileRead = 30000;
-// How long one wait of a bounded download lasts before its limits are looked at again.
-constexpr int kSliceMs = 200;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -76,20 +71,52 @@ std::size_t FindHeader(std::string_view answer, std::size_t header_end, std::str
   return std::string_view::npos;
 }
 
-int ElapsedMs(FetchLimits::Clock::time_point since) {
-  return static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(FetchLimits::Clock::now() - since)
-          .count());
-}
-
 }  // namespace
 
-int FetchLimits::LeftMs(int cap) const {
-  const Clock::time_point now = Clock::now();
-  if (now >= deadline) return 0;
-  if (deadline - now >= std::chrono::milliseconds(cap)) return cap;
-  return static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+const RequestProfile& RequestProfile::Library() {
+  static const RequestProfile profile{
+      .post_timeout_ms = 20 * 1000,
+      .post_pause_ms = 20,
+      .log_post = false,
+      .text_timeout_ms = 10 * 1000,
+      .request_timeout_ms = 20000 * 1000,
+      .exchange_unit_ms = 1000,
+      .file_timeout_ms = 10 * 1000,
+      .reuse_address = true,
+      .port_line = nullptr,
+      .connect_error = "connect ERROR [%d]",
+      .connect_error_shows_port = true,
+      .handshake_error = "Error: Could not build a SSL session",
+      .log_file_start = true,
+      .first_piece_level = LOG_TRACE,
+      .length_line = "nStartPos[%d] nEndPos[%d] strLen[%s] file[%d]",
+      .header_error = "비정상 자료 수신 (전체 길이 산정 오류 )!!",
+      .streamed_done_level = LOG_INFO,
+  };
+  return profile;
+}
+
+const RequestProfile& RequestProfile::Console() {
+  static const RequestProfile profile{
+      .post_timeout_ms = 1000,
+      .post_pause_ms = 100,
+      .log_post = true,
+      .text_timeout_ms = 10,
+      .request_timeout_ms = 20000,
+      .exchange_unit_ms = 1,
+      .file_timeout_ms = 5000,
+      .reuse_address = false,
+      .port_line = "port number:  %d",
+      .connect_error = "%d",
+      .connect_error_shows_port = false,
+      .handshake_error = "Error: Could not build a SSL session, %d",
+      .log_file_start = false,
+      .first_piece_level = LOG_DEBUG,
+      .length_line = "nStartPos[%d] nEndPos[%d] strLen[%s]",
+      .header_error = "Header Length Error!!",
+      .streamed_done_level = LOG_DEBUG,
+  };
+  return profile;
 }
 
 FileAnswerHead ParseFileAnswerHead(std::string_view first) {
@@ -140,157 +167,98 @@ std::string RequestControl::FileGet() const {
 }
 
 void RequestControl::Close() {
-  if (m_pSSL != nullptr) {
-    SSL_shutdown(m_pSSL);  // close_notify; the peer may already be gone
-    SSL_free(m_pSSL);
-    ERR_clear_error();
-  }
-  if (m_nSocket >= 0) close(m_nSocket);
-  if (m_pCert != nullptr) X509_free(m_pCert);
-  m_pSSL = nullptr;
-  m_nSocket = -1;
-  m_pCert = nullptr;
+  connection_.Close();
+  plain_.Reset();
 }
 
-int RequestControl::SSL_Init(const std::string& address, int timeout, const FetchLimits* limits) {
+int RequestControl::SSL_Init(const std::string& address, int timeout_ms,
+                             const FetchLimits* limits) {
   Close();
   if (!ParseAddress(address, 443)) return 0;
-  if (OPENSSL_init_ssl(0, nullptr) != 1)
-    g_Log.WriteLog(LOG_WARN, "Could not initialize the OpenSSL library");
+  if (!InitTlsLibrary()) g_Log.WriteLog(LOG_WARN, "Could not initialize the OpenSSL library");
   bool fresh = false;
-  SSL_CTX* ctx = trust_.Context(&fresh);
-  if (ctx == nullptr || (m_pSSL = SSL_new(ctx)) == nullptr) {
+  if (!trust_.Prepare(&fresh)) {
     g_Log.WriteLog(LOG_WARN, "Unable to create a new SSL context structure");
     return 0;
   }
-  TlsTrust::ExpectPeer(m_pSSL, m_strHost);
-  m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_nSocket < 0) {
-    g_Log.WriteLog(LOG_WARN, "%s  %d", "socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
-    return 0;
+  TlsConnectOptions options;
+  options.connect_ms = timeout_ms;
+  options.send_ms = timeout_ms;
+  options.receive_ms = timeout_ms;
+  options.reuse_address = profile_.reuse_address;
+  options.limits = limits;
+  const TlsConnectResult result = connection_.Connect(&trust_, m_strHost, m_nPort, options);
+  LogConnect(result);
+  return result.ok() ? 1 : 0;
+}
+
+void RequestControl::LogConnect(const TlsConnectResult& r) const {
+  if (r.step == TlsStep::kSession) {
+    g_Log.WriteLog(LOG_WARN, "Unable to create a new SSL context structure");
+    return;
   }
-  const int timeout_ms = library() ? timeout * 1000 : timeout;
-  const bool linger = SetLingerReset(m_nSocket);
-  SetNoDelay(m_nSocket);
-  if (library()) {
-    g_Log.WriteLog(LOG_INFO, linger ? "setsocket opt SO_LINGER Success" : "setsocket opt SO_LINGER Error");
-    int one = 1;
-    bool reuse = setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
-    g_Log.WriteLog(LOG_INFO, reuse ? "setsocket opt SO_REUSEADDR Success" : "setsocket opt SO_REUSEADDR Error");
-  } else {
-    SetTimeouts(m_nSocket, timeout_ms, timeout_ms);
+  if (r.step == TlsStep::kSocket) {
+    g_Log.WriteLog(LOG_WARN, "%s  %d", "socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET",
+                   r.sys_error);
+    return;
   }
-  sockaddr_in addr{};
-  if (!ResolveIPv4(m_strHost, m_nPort, &addr)) {
+  if (profile_.reuse_address) {
+    g_Log.WriteLog(LOG_INFO, r.linger_set ? "setsocket opt SO_LINGER Success" : "setsocket opt SO_LINGER Error");
+    g_Log.WriteLog(LOG_INFO, r.reuse_set ? "setsocket opt SO_REUSEADDR Success" : "setsocket opt SO_REUSEADDR Error");
+  }
+  if (r.step == TlsStep::kResolve) {
     g_Log.WriteLog(LOG_WARN, "Error: Cannot resolve hostname");
-    return 0;
+    return;
   }
-  if (!library()) g_Log.WriteLog(LOG_WARN, "%s %d", "port number: ", m_nPort);
-  if (limits != nullptr && limits->Over()) return 0;
-  const int connect_ms = limits != nullptr ? std::max(1, limits->LeftMs(timeout_ms)) : timeout_ms;
-  if (!ConnectBounded(m_nSocket, addr, connect_ms)) {
-    if (library()) g_Log.WriteLog(LOG_WARN, "%s [%d]", "connect ERROR", m_nPort);
-    else g_Log.WriteLog(LOG_WARN, "%d", errno);
-    return 0;
+  if (profile_.port_line != nullptr) g_Log.WriteLog(LOG_WARN, profile_.port_line, m_nPort);
+  if (r.step == TlsStep::kLimits) return;
+  if (r.step == TlsStep::kConnect) {
+    g_Log.WriteLog(LOG_WARN, profile_.connect_error,
+                   profile_.connect_error_shows_port ? static_cast<int>(m_nPort) : r.sys_error);
+    return;
   }
-  // Sends are bounded too: a server that stops reading never holds the caller. With limits a
-  // receive waits one slice at a time, so that the limits are looked at between the slices.
-  SetTimeouts(m_nSocket, timeout_ms, limits != nullptr ? kSliceMs : timeout_ms);
-  AttachSocket(m_pSSL, m_nSocket);
-  const int rc = limits != nullptr ? HandshakeBounded(*limits, timeout_ms) : SSL_connect(m_pSSL);
-  if (rc != 1) {
-    if (library()) g_Log.WriteLog(LOG_WARN, "Error: Could not build a SSL session");
-    else g_Log.WriteLog(LOG_WARN, "%s, %d", "Error: Could not build a SSL session", rc);
-    const long verify = SSL_get_verify_result(m_pSSL);
-    if (verify != X509_V_OK) {
+  if (r.step == TlsStep::kHandshake) {
+    g_Log.WriteLog(LOG_WARN, profile_.handshake_error, r.handshake_rc);
+    if (!r.peer_refused.empty()) {
       g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
-      g_Log.WriteLog(LOG_WARN, "server certificate refused : %s", X509_verify_cert_error_string(verify));
+      g_Log.WriteLog(LOG_WARN, "server certificate refused : %s", r.peer_refused.c_str());
     }
-    ERR_clear_error();
-    return 0;
+    return;
   }
-  m_pCert = SSL_get1_peer_certificate(m_pSSL);
-  if (m_pCert == nullptr || SSL_get_verify_result(m_pSSL) != X509_V_OK) {
-    g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
-    return 0;
-  }
-  return 1;
-}
-
-int RequestControl::HandshakeBounded(const FetchLimits& limits, int timeout_ms) {
-  const FetchLimits::Clock::time_point start = FetchLimits::Clock::now();
-  for (;;) {
-    const int rc = SSL_connect(m_pSSL);
-    if (rc == 1) return rc;
-    const int err = SSL_get_error(m_pSSL, rc);
-    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return rc;
-    // A slice passed without the server's next flight.
-    if (limits.Over() || ElapsedMs(start) >= timeout_ms) return rc;
-  }
-}
-
-int RequestControl::ReadBounded(char* buf, int size, int idle_ms, const FetchLimits& limits) {
-  const FetchLimits::Clock::time_point start = FetchLimits::Clock::now();
-  for (;;) {
-    if (limits.Over()) return kStopped;
-    const int n = SSL_read(m_pSSL, buf, size);
-    if (n > 0) return n;
-    const int err = SSL_get_error(m_pSSL, n);
-    if (err == SSL_ERROR_ZERO_RETURN) return 0;
-    if (err != SSL_ERROR_WANT_READ) return n == 0 ? 0 : -1;
-    // A slice passed without a byte: the read goes on unless the server has been silent for
-    // the whole receive time-out.
-    if (ElapsedMs(start) >= idle_ms) return -1;
-  }
-}
-
-int RequestControl::WriteAll(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const int n = SSL_write(m_pSSL, bytes.data() + done, static_cast<int>(bytes.size() - done));
-    if (n <= 0) return done == 0 ? n : static_cast<int>(done);
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<int>(done);
+  if (r.step == TlsStep::kCertificate) g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
 }
 
 std::string RequestControl::ReadAll(std::size_t piece) {
   std::string out;
-  std::string buf(piece, '\0');
-  for (;;) {
-    const int n = SSL_read(m_pSSL, buf.data(), static_cast<int>(piece));
-    if (n <= 0) break;
-    out.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  ERR_clear_error();
+  connection_.ReadToEnd(piece, &out);
   return out;
 }
 
 int RequestControl::SSL_Post_SendOnly(const std::string& address, const std::string& body) {
-  if (SSL_Init(address, library() ? 20 : 1000) != 1) {
+  if (SSL_Init(address, profile_.post_timeout_ms) != 1) {
     Close();
     return 0;
   }
   const std::string utf8_body = platform::Cp949ToUtf8(body);
   const std::string request = JsonPost(utf8_body);
-  const int written = WriteAll(request);
+  const int written = connection_.WriteAll(request);
   // The log is CP949: the head as sent, the body as the caller gave it.
-  if (!library())
+  if (profile_.log_post)
     g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d] %s", written,
                    Loggable(request.substr(0, request.size() - utf8_body.size()) + body).c_str());
-  Sleep(library() ? 20 : 100);
+  Sleep(profile_.post_pause_ms);
   Close();
   return 1;
 }
 
 int RequestControl::SSL_Request_Text(const std::string& address, const std::string& body,
                                      std::string* text) {
-  if (SSL_Init(address, 10) != 1) {
+  if (SSL_Init(address, profile_.text_timeout_ms) != 1) {
     Close();
     return 0;
   }
   const std::string request = TextGet(platform::Cp949ToUtf8(body));
-  WriteAll(request);
+  connection_.WriteAll(request);
   g_Log.WriteLog(LOG_INFO, "전송 자료 : [%s]", request.c_str());
   const std::string answer = ReadAll(10240);
   Close();
@@ -302,11 +270,11 @@ int RequestControl::SSL_Request_Text(const std::string& address, const std::stri
 
 int RequestControl::SSL_Request(const std::string& address, const std::string& body,
                                 std::string* text) {
-  if (SSL_Init(address, 20000) != 1) {
+  if (SSL_Init(address, profile_.request_timeout_ms) != 1) {
     Close();
     return 0;
   }
-  const int written = WriteAll(JsonPost(platform::Cp949ToUtf8(body)));
+  const int written = connection_.WriteAll(JsonPost(platform::Cp949ToUtf8(body)));
   g_Log.WriteLog(LOG_INFO, "[SSL_Request] SSL_write ret [%d]", written);
   const std::string answer = ReadAll(10000);
   Close();
@@ -318,11 +286,12 @@ int RequestControl::SSL_Request(const std::string& address, const std::string& b
 int RequestControl::SSL_Exchange(const std::string& address, const std::string& request,
                                  int timeout_ms, std::string* answer) {
   answer->clear();
-  if (SSL_Init(address, library() ? (timeout_ms + 999) / 1000 : timeout_ms) != 1) {
+  const int unit = profile_.exchange_unit_ms;
+  if (SSL_Init(address, (timeout_ms + unit - 1) / unit * unit) != 1) {
     Close();
     return 0;
   }
-  WriteAll(request);
+  connection_.WriteAll(request);
   *answer = ReadAll(10000);
   Close();
   return 1;
@@ -334,24 +303,23 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
   // Without limits from the caller the download is bounded by the receive time-out alone.
   const FetchLimits unbounded;
   const FetchLimits& limits = limits_in != nullptr ? *limits_in : unbounded;
-  if (library()) g_Log.WriteLog(LOG_INFO, "[RequestControl::SSL_Request_File] Start !!!");
-  const int timeout = library() ? 10 : 5000;
-  const int idle_ms = library() ? timeout * 1000 : timeout;
-  if (SSL_Init(address, timeout, &limits) != 1) {
+  if (profile_.log_file_start)
+    g_Log.WriteLog(LOG_INFO, "[RequestControl::SSL_Request_File] Start !!!");
+  if (SSL_Init(address, profile_.file_timeout_ms, &limits) != 1) {
     Close();
     if (limits.Over()) LogStopped(limits, 0, 0);
     return 0;
   }
-  WriteAll(FileGet());
+  connection_.WriteAll(FileGet());
   std::string first(kFileRead, '\0');
-  const int n = ReadBounded(first.data(), static_cast<int>(kFileRead), idle_ms, limits);
+  const int n = connection_.Read(first.data(), static_cast<int>(kFileRead));
   first.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  if (n == kStopped) {
+  if (n == TlsConnection::kStopped) {
     LogStopped(limits, 0, 0);
     Close();
     return 0;
   }
-  g_Log.WriteLog(library() ? LOG_TRACE : LOG_DEBUG, "bytes : %d buf : %s", n, first.c_str());
+  g_Log.WriteLog(profile_.first_piece_level, "bytes : %d buf : %s", n, first.c_str());
   // The status comes from the status line alone: "200 OK" in a header or a body of an error
   // answer is no success.
   const FileAnswerHead head = ParseFileAnswerHead(first);
@@ -365,14 +333,12 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
   const std::size_t header_end = head.header_end;
   const long content_length = head.content_length;
   const bool announced = head.length_announced;
-  g_Log.WriteLog(LOG_INFO,
-                 library() ? "nStartPos[%d] nEndPos[%d] strLen[%s] file[%d]"
-                           : "nStartPos[%d] nEndPos[%d] strLen[%s]",
+  g_Log.WriteLog(LOG_INFO, profile_.length_line,
                  head.length_start == std::string::npos ? -1 : static_cast<int>(head.length_start),
                  head.length_end == std::string::npos ? -1 : static_cast<int>(head.length_end),
                  head.length_text.c_str(), static_cast<int>(content_length));
   if (header_end == std::string::npos) {
-    g_Log.WriteLog(LOG_WARN, library() ? "비정상 자료 수신 (전체 길이 산정 오류 )!!" : "Header Length Error!!");
+    g_Log.WriteLog(LOG_WARN, profile_.header_error);
     Close();
     return 0;
   }
@@ -405,32 +371,32 @@ int RequestControl::SSL_Request_File(const std::string& address, const std::stri
   std::size_t received = std::min(first.size(), total);
   bool stored = file.Append(first.data() + body_start, received - body_start);
   const bool in_first = received >= total;
-  std::string buf(kFileRead, '\0');
-  while (stored && received < total) {
-    const int m = ReadBounded(buf.data(), static_cast<int>(kFileRead), idle_ms, limits);
-    if (m == kStopped) {
-      LogStopped(limits, total, received);
+  if (stored && received < total) {
+    std::size_t more = 0;
+    const TlsConnection::LengthRead end = connection_.ReadToLength(
+        total - received, kFileRead,
+        [&file](const char* data, std::size_t size) { return file.Append(data, size); }, &more);
+    if (end == TlsConnection::LengthRead::kStopped) {
+      LogStopped(limits, total, received + more);
       Close();
       return 0;
     }
-    if (m <= 0) {
+    if (end == TlsConnection::LengthRead::kFailed) {
       g_Log.WriteLog(LOG_WARN, "SSL_read Rcv Error!! Total[%d]  nRcv[%d]", static_cast<int>(total),
-                     static_cast<int>(received));
+                     static_cast<int>(received + more));
       Close();
       return 0;
     }
-    const std::size_t take = std::min(static_cast<std::size_t>(m), total - received);
-    stored = file.Append(buf.data(), take);
-    received += take;
+    stored = end == TlsConnection::LengthRead::kComplete;
+    received += more;
   }
-  ERR_clear_error();
   Close();
   if (!stored) {
     g_Log.WriteLog(LOG_WARN, "[RequestControl::SSL_Request_File] file not written [%s] : %s",
                    local_path.c_str(), strerror(errno));
     return 0;
   }
-  g_Log.WriteLog(library() || in_first ? LOG_INFO : LOG_DEBUG,
+  g_Log.WriteLog(in_first ? LOG_INFO : profile_.streamed_done_level,
                  in_first ? "[out while]Rcv Completed Total[%d]  nRcv[%d]"
                           : "Rcv Completed Total[%d]  nRcv[%d]",
                  static_cast<int>(total), static_cast<int>(received));
@@ -459,15 +425,15 @@ int RequestControl::Init_No_SSL(const std::string& address) {
   g_Log.WriteLog(LOG_TRACE, "[RequestControl] SSL_Init Start >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
   if (!ParseAddress(address, 80)) return 0;
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - WSAStartup Success");
-  m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_nSocket < 0) {
+  plain_.Reset(OpenTcpSocket());
+  if (!plain_.valid()) {
     g_Log.WriteLog(LOG_WARN, "%s %d", "[RequestControl] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
     return 0;
   }
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - socket Success");
-  SetTimeouts(m_nSocket, 0, 20);
+  SetTimeouts(plain_.get(), 0, 20);
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] setsocket opt SO_RCVTIMEO Success");
-  SetLingerReset(m_nSocket);
+  SetLingerReset(plain_.get());
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] setsocket opt SO_LINGER Success");
   sockaddr_in addr{};
   if (!ResolveIPv4(m_strHost, m_nPort, &addr)) {
@@ -475,7 +441,7 @@ int RequestControl::Init_No_SSL(const std::string& address) {
     return 0;
   }
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - gethostbyname Success");
-  if (!ConnectBounded(m_nSocket, addr, 10000)) {
+  if (!ConnectBounded(plain_.get(), addr, 10000)) {
     g_Log.WriteLog(LOG_WARN, "[RequestControl] connect ERROR");
     return 0;
   }
@@ -491,7 +457,7 @@ int RequestControl::SendRequest_No_SSL_SendOnly(const std::string& address, cons
     return 0;
   }
   const std::string request = JsonPost(platform::Cp949ToUtf8(body));
-  const ssize_t sent = send(m_nSocket, request.data(), request.size(), MSG_NOSIGNAL);
+  const ssize_t sent = send(plain_.get(), request.data(), request.size(), MSG_NOSIGNAL);
   if (sent < 0) {
     g_Log.WriteLog(LOG_WARN, "[RequestControl] [SendRequest_No_SSL_SendOnly] send Error");
     Close();

@@ -6,8 +6,8 @@
 // as the setting has them (see service_address.h); an address that cannot be split is logged
 // (without the address, which may carry a token) and the request fails.
 //
-// The library and the console carry the same class with small differences (time-out units, log
-// lines, read sizes); the flavour given at construction selects them.
+// The library and the console carry the same class with small differences (time-outs, pauses,
+// log lines); the flavour given at construction selects its RequestProfile, which holds them.
 //
 // A file download goes to disk piece by piece as it arrives (common/file/streamed_file.h), so a
 // large answer costs two read buffers of memory, not its size. Its caller may bound it with
@@ -18,16 +18,14 @@
 #ifndef VELKA_COMMON_NET_REQUEST_CONTROL_H_
 #define VELKA_COMMON_NET_REQUEST_CONTROL_H_
 
-#include <openssl/ssl.h>
-
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/net/tls_trust.h"
+#include "common/net/tls_connection.h"
+#include "common/net/tls_context.h"
+#include "platform/unique_fd.h"
 
 namespace velka {
 
@@ -49,36 +47,51 @@ struct FileAnswerHead {
 // not. Pure; safe from any thread.
 FileAnswerHead ParseFileAnswerHead(std::string_view first);
 
-// Bounds of one file download set by its caller: the time by which it has ended, and a flag set
-// from another thread that ends it at once. A download that meets either fails and writes nothing.
-struct FetchLimits {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point deadline = Clock::time_point::max();
-  const std::atomic<bool>* stop = nullptr;  // not owned; outlives the download
+// A file download's caller may bound it with FetchLimits (common/net/tls_connection.h): a
+// download that meets its deadline or stop flag fails and writes nothing.
 
-  bool Stopped() const { return stop != nullptr && stop->load(); }
-  bool Expired() const { return Clock::now() >= deadline; }
-  bool Over() const { return Stopped() || Expired(); }
-  // Milliseconds before the deadline (0 once it passed), at most `cap`.
-  int LeftMs(int cap) const;
+// What tells the library's request client from the console's: each operation's time-out, the
+// pause after a send-only post, and the wording and levels of the log lines that differ. Formats
+// are printf formats; one that shows fewer values than it is given ignores the rest.
+struct RequestProfile {
+  int post_timeout_ms;   // send-only post
+  int post_pause_ms;     // the wait after it, before the connection is reset
+  bool log_post;         // the post as sent goes to the log
+  int text_timeout_ms;   // text get
+  int request_timeout_ms;  // JSON post with its answer
+  int exchange_unit_ms;  // an exchange's time-out is rounded up to a whole number of these
+  int file_timeout_ms;   // file download: connect, handshake and each silence
+  bool reuse_address;    // SO_REUSEADDR, with a log line for it and for SO_LINGER
+  const char* port_line;  // the port before the connect (WARN; null: none), given the port
+  // The failed connect (WARN), given the port or else errno.
+  const char* connect_error;
+  bool connect_error_shows_port;
+  const char* handshake_error;  // the failed handshake (WARN), given its return value
+  bool log_file_start;          // a file download's first line
+  int first_piece_level;        // the level of a download's first piece
+  const char* length_line;      // the Content-Length found (INFO): start, end, text, length
+  const char* header_error;     // an answer whose header block did not end (WARN)
+  int streamed_done_level;      // completion of a download that took more than one read
+
+  static const RequestProfile& Library();
+  static const RequestProfile& Console();
 };
-
 class RequestControl {
  public:
   enum class Flavor { kLibrary, kConsole };
 
-  explicit RequestControl(Flavor flavor = Flavor::kLibrary) : flavor_(flavor) {}
+  explicit RequestControl(Flavor flavor = Flavor::kLibrary)
+      : profile_(flavor == Flavor::kLibrary ? RequestProfile::Library() : RequestProfile::Console()) {}
   virtual ~RequestControl() { Close(); }
   RequestControl(const RequestControl&) = delete;
   RequestControl& operator=(const RequestControl&) = delete;
 
   void set_trust_folder(const std::string& folder) { trust_.set_trust_folder(folder); }
 
-  // Opens a verified TLS connection; the receive time-out is in seconds (library) or
-  // milliseconds (console). With `limits` the connect and the handshake end by their deadline or
-  // stop flag too, and later reads wait in short slices (ReadBounded). 1 connected, 0 failed (the
-  // caller closes).
-  int SSL_Init(const std::string& address, int timeout, const FetchLimits* limits = nullptr);
+  // Opens a verified TLS connection whose connect, sends and receives wait at most `timeout_ms`.
+  // With `limits` the connect and the handshake end by their deadline or stop flag too, and later
+  // reads wait in short slices. 1 connected, 0 failed (the caller closes).
+  int SSL_Init(const std::string& address, int timeout_ms, const FetchLimits* limits = nullptr);
   // JSON post, answer not read. 1 once the request was handed to the connection.
   int SSL_Post_SendOnly(const std::string& address, const std::string& body);
   // Text get; `*text` becomes the answer from its first "[COMMON]" on (else unchanged). 1 when
@@ -116,27 +129,20 @@ class RequestControl {
 
  private:
   bool ParseAddress(const std::string& address, uint16_t default_port);
-  int WriteAll(const std::string& bytes);
   // Reads until the peer closes, a read fails or times out, in pieces of `piece` bytes.
   std::string ReadAll(std::size_t piece);
-  // The TLS handshake, waiting in slices so that `limits` can end it.
-  int HandshakeBounded(const FetchLimits& limits, int timeout_ms);
-  // One read of up to `size` bytes on a connection made with limits: > 0 bytes read, 0 the peer
-  // closed, -1 a failed read or `idle_ms` without a byte, kStopped when `limits` ended it.
-  static constexpr int kStopped = -2;
-  int ReadBounded(char* buf, int size, int idle_ms, const FetchLimits& limits);
+  // The log lines of a connect, up to the step where it ended.
+  void LogConnect(const TlsConnectResult& result) const;
   // The log line of a download that its limits ended.
   static void LogStopped(const FetchLimits& limits, std::size_t total, std::size_t received);
-  bool library() const { return flavor_ == Flavor::kLibrary; }
 
-  Flavor flavor_;
+  const RequestProfile& profile_;
   uint16_t m_nPort = 0;
   std::string m_strHost;
   std::string m_strPath;  // path and query, byte for byte as written
-  SSL* m_pSSL = nullptr;
-  int m_nSocket = -1;
-  X509* m_pCert = nullptr;
-  TlsTrust trust_;
+  TlsClientContext trust_;
+  TlsConnection connection_;
+  platform::UniqueFd plain_;  // the plain TCP connection of the log service
   // Largest file SSL_Request_File accepts (an announced length above it is refused before
   // anything is buffered).
   static constexpr std::size_t max_file_bytes_ = 256u * 1024u * 1024u;

@@ -18,6 +18,10 @@ constexpr int kConnectBoundMs = 10000;
 
 }  // namespace
 
+int OpenTcpSocket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+
+void ShutdownBoth(int fd) { shutdown(fd, SHUT_RDWR); }
+
 bool ResolveIPv4(const std::string& host, uint16_t port, sockaddr_in* out) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -69,6 +73,11 @@ bool SetLingerReset(int fd) {
 void SetNoDelay(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool SetReuseAddress(int fd) {
+  int one = 1;
+  return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
 }
 
 }  // namespace velka

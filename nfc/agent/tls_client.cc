@@ -1,11 +1,7 @@
 // One TLS connection per message; see tls_client.h.
 #include "nfc/agent/tls_client.h"
 
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,8 +9,6 @@
 
 #include "common/log/simple_log.h"
 #include "common/net/service_address.h"
-#include "common/net/socket_bio.h"
-#include "common/net/tcp_connect.h"
 #include "common/thread/qrx_thread.h"
 #include "platform/codepage.h"
 #include "platform/msg/message_layer.h"
@@ -24,20 +18,13 @@ namespace {
 
 constexpr int kReadChunk = 30000;
 
-// Where a context keeps the client it belongs to (for the new-session callback).
-int ClientIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
-}
-
 }  // namespace
 
-CTLSClient::CTLSClient() = default;
+CTLSClient::CTLSClient() { trust_.set_keep_sessions(true); }
 
 CTLSClient::~CTLSClient() {
   StopReadThread();
   SSL_ResourceFree();
-  if (resume_ != nullptr) SSL_SESSION_free(resume_);
 }
 
 bool CTLSClient::ParseTarget(const std::string& target) {
@@ -52,33 +39,17 @@ bool CTLSClient::ParseTarget(const std::string& target) {
   return ok;
 }
 
-int CTLSClient::OnNewSession(SSL* ssl, SSL_SESSION* session) {
-  auto* self = static_cast<CTLSClient*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ClientIndex()));
-  if (self == nullptr) return 0;
-  if (self->resume_ != nullptr) SSL_SESSION_free(self->resume_);
-  self->resume_ = session;  // we keep the reference
-  self->resume_target_ = self->m_strHost + ":" + std::to_string(self->m_nPort);
-  return 1;
-}
-
 bool CTLSClient::EnsureContext() {
   bool fresh = false;
-  SSL_CTX* ctx = trust_.Context(&fresh);
-  if (ctx == nullptr) {
+  if (!trust_.Prepare(&fresh)) {
     g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Unable to create a new SSL context structure");
     return false;
   }
   if (fresh) {
+    // A new context (the trust changed) starts without a session to resume.
     g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSLv23_client_method.");
     g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_CTX_new Success.");
-    // A new context (the trust changed) starts without a session to resume.
-    if (resume_ != nullptr) SSL_SESSION_free(resume_);
-    resume_ = nullptr;
-    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
-    SSL_CTX_sess_set_new_cb(ctx, &CTLSClient::OnNewSession);
-    SSL_CTX_set_ex_data(ctx, ClientIndex(), this);
   }
-  m_pCTX = ctx;
   return true;
 }
 
@@ -88,96 +59,87 @@ int CTLSClient::SSL_Init(const std::string& target, int timeout_ms) {
   last_reused_ = false;
   if (!ParseTarget(target)) return 0;
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] algorithms.");
-  if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) != 1) {
+  if (!velka::InitTlsLibrary()) {
     g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Could not initialize the OpenSSL library");
     return 0;
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_library_init Success.");
   if (!EnsureContext()) return 0;
-  m_pSSL = SSL_new(m_pCTX);
-  if (m_pSSL == nullptr) {
-    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Unable to create a new SSL context structure");
-    return 0;
-  }
-  // The peer must be the one we asked for: its address (the agent) or its host name.
-  velka::TlsTrust::ExpectPeer(m_pSSL, m_strHost);
-  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] WSAStartup Success.");
 
-  m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_nSocket < 0) {
+  velka::TlsConnectOptions options;
+  options.connect_ms = timeout_ms;
+  options.send_ms = timeout_ms;
+  options.receive_ms = timeout_ms;
+  options.offer_session = resumption_;
+  options.close_notify = false;
+  velka::TlsConnectResult result;
+  {
+    // Connecting sets the socket that StopReadThread may shut down.
+    std::lock_guard<std::mutex> lock(socket_mu_);
+    result = connection_.Connect(&trust_, m_strHost, m_nPort, options);
+  }
+  LogConnect(result, timeout_ms);
+  if (!result.ok()) return 0;
+  last_reused_ = result.resumed;
+  return 1;
+}
+
+void CTLSClient::LogConnect(const velka::TlsConnectResult& r, int timeout_ms) const {
+  using velka::TlsStep;
+  if (r.step == TlsStep::kSession) {
+    g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Unable to create a new SSL context structure");
+    return;
+  }
+  g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] WSAStartup Success.");
+  if (r.step == TlsStep::kSocket) {
     g_Log.WriteLog(LOG_WARN, "%s[%d]",
-                   "[CTLSClient::SSL_Init] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
-    return 0;
+                   "[CTLSClient::SSL_Init] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", r.sys_error);
+    return;
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] socket Success.");
   if (timeout_ms > 0) {
-    velka::SetTimeouts(m_nSocket, timeout_ms, 0);
     g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_SNDTIMEO set %d", timeout_ms);
-    velka::SetTimeouts(m_nSocket, 0, timeout_ms);
     g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_RCVTIMEO set %d", timeout_ms);
   }
-  velka::SetLingerReset(m_nSocket);
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_LINGER Success.");
-  velka::SetNoDelay(m_nSocket);
-
-  sockaddr_in addr{};
-  if (!velka::ResolveIPv4(m_strHost, m_nPort, &addr)) {
+  if (r.step == TlsStep::kResolve) {
     g_Log.WriteLog(LOG_WARN, "%s", "[CTLSClient::SSL_Init] Error: Cannot resolve hostname");
-    return 0;
+    return;
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] gethostbyname Success.");
-  if (!velka::ConnectBounded(m_nSocket, addr, timeout_ms)) {
+  if (r.step == TlsStep::kConnect || r.step == TlsStep::kLimits) {
     g_Log.WriteLog(LOG_WARN, "%s [%d]", "[CTLSClient::SSL_Init] connect ERROR", m_nPort);
-    return 0;
+    return;
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] connect Success.");
-
-  velka::AttachSocket(m_pSSL, m_nSocket);
-  if (resumption_ && resume_ != nullptr && resume_target_ == m_strHost + ":" + std::to_string(m_nPort))
-    SSL_set_session(m_pSSL, resume_);
-  int rc = SSL_connect(m_pSSL);
-  if (rc != 1) {
-    int kind = SSL_get_error(m_pSSL, rc);
-    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Error: Could not build a SSL session : ", rc);
-    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Could not build a SSL session : ", kind);
-    long verify = SSL_get_verify_result(m_pSSL);
-    if (verify != X509_V_OK)
+  if (r.step == TlsStep::kHandshake) {
+    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Error: Could not build a SSL session : ",
+                   r.handshake_rc);
+    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Could not build a SSL session : ",
+                   r.handshake_kind);
+    if (!r.peer_refused.empty())
       g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] peer certificate refused : %s",
-                     X509_verify_cert_error_string(verify));
-    ERR_clear_error();
-    return 0;
+                     r.peer_refused.c_str());
+    return;
   }
-  last_reused_ = SSL_session_reused(m_pSSL) == 1;
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl::SSL_Init] SSL_Init  - SSL_connect Success.");
-  m_pCert = SSL_get1_peer_certificate(m_pSSL);
-  if (m_pCert == nullptr) {
+  if (r.step == TlsStep::kCertificate) {
     g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] Error: Could not get a certificate");
-    return 0;
+    return;
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] SSL_get_peer_certificate Success.");
   g_Log.WriteLog(LOG_TRACE, "%s", "[CTLSClient::SSL_Init] End !!");
-  return 1;
 }
 
 void CTLSClient::SSL_ResourceFree() {
   g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_ResourceFree] Start !!");
-  if (m_pSSL != nullptr) {
-    // No closing handshake goes out (the reset below ends the connection), but the session is
-    // marked as closed on purpose so that its ticket stays good for the next connection.
-    SSL_set_shutdown(m_pSSL, SSL_SENT_SHUTDOWN);
-    SSL_free(m_pSSL);
-  }
-  CloseSocket();
-  if (m_pCert != nullptr) X509_free(m_pCert);
-  m_pSSL = nullptr;
-  m_pCert = nullptr;
+  CloseConnection();
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_ResourceFree] End !! ");
 }
 
-void CTLSClient::CloseSocket() {
+void CTLSClient::CloseConnection() {
   std::lock_guard<std::mutex> lock(socket_mu_);
-  if (m_nSocket >= 0) close(m_nSocket);
-  m_nSocket = -1;
+  connection_.Close();
 }
 
 int CTLSClient::StopReadThread() {
@@ -187,7 +149,7 @@ int CTLSClient::StopReadThread() {
   {
     // A read without time-out would wait for the agent for ever: cut it off.
     std::lock_guard<std::mutex> lock(socket_mu_);
-    if (m_nSocket >= 0) shutdown(m_nSocket, SHUT_RDWR);
+    connection_.Interrupt();
   }
   m_pReadThread.reset();  // stops the thread (bounded) and joins it
   return 1;
@@ -219,24 +181,26 @@ int CTLSClient::StReadThreadProc(void* arg) {
   g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] START!!!");
   WPARAM wparam = 0;
   int n = 0;
-  if (self->m_pSSL != nullptr) {
+  if (self->connection_.open()) {
     wparam = 1;
     self->m_strRcvBuf.clear();
     std::string buf(kReadChunk, '\0');
     for (int count = 0; count < 3;) {
-      n = SSL_read(self->m_pSSL, buf.data(), kReadChunk);
-      g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] fd[%d] nRet[%d] Count[%d] !!!", self->m_nSocket, n, count);
+      velka::TlsReadEnd end = velka::TlsReadEnd::kNone;
+      int err = 0;
+      n = self->connection_.Read(buf.data(), kReadChunk, &end, &err);
+      g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] fd[%d] nRet[%d] Count[%d] !!!",
+                     self->connection_.socket_id(), n, count);
       if (n < 1) {
         if (n < 0) {
-          int err = errno;
-          switch (SSL_get_error(self->m_pSSL, n)) {
-            case SSL_ERROR_SSL: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SSL"); break;
-            case SSL_ERROR_WANT_READ: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_READ"); break;
-            case SSL_ERROR_WANT_WRITE: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_WRITE"); break;
-            case SSL_ERROR_WANT_X509_LOOKUP:
+          switch (end) {
+            case velka::TlsReadEnd::kProtocol: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SSL"); break;
+            case velka::TlsReadEnd::kWantRead: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_READ"); break;
+            case velka::TlsReadEnd::kWantWrite: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_WRITE"); break;
+            case velka::TlsReadEnd::kLookup:
               g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_X509_LOOKUP");
               break;
-            case SSL_ERROR_SYSCALL:
+            case velka::TlsReadEnd::kSystem:
               g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SYSCALL");
               g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] [%d] [%u] [%x]", err, static_cast<unsigned>(err),
                              static_cast<unsigned>(err));
@@ -254,11 +218,10 @@ int CTLSClient::StReadThreadProc(void* arg) {
       }
     }
     if (self->m_strRcvBuf.empty())
-      g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] 데이터없음!! fd[%d] nRet[%d] Data[%s] !!!", self->m_nSocket,
-                     n, self->m_strRcvBuf.c_str());
+      g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] 데이터없음!! fd[%d] nRet[%d] Data[%s] !!!",
+                     self->connection_.socket_id(), n, self->m_strRcvBuf.c_str());
     g_Log.WriteLog(LOG_TRACE, "[UM_SSL_RECEIVE_MSG]  Rcv Ok!!");
   }
-  ERR_clear_error();
   self->SSL_ResourceFree();
   if (self->read_cancelled_.load()) return 0;  // a newer request replaced this one
   g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] Before Send Data!!!");
@@ -298,13 +261,8 @@ std::string CTLSClient::PostFraming(const std::string& json_utf8) const {
 }
 
 int CTLSClient::WriteAll(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    int n = SSL_write(m_pSSL, bytes.data() + done, static_cast<int>(bytes.size() - done));
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<int>(done);
+  // What was written before a failure; a failure before the first byte counts as none.
+  return std::max(0, connection_.WriteAll(bytes));
 }
 
 int CTLSClient::SSL_Request(const std::string& target, const std::string& json, std::string* reply,
@@ -316,17 +274,8 @@ int CTLSClient::SSL_Request(const std::string& target, const std::string& json, 
   }
   WriteAll(GetFraming(platform::Cp949ToUtf8(json)));
   reply->clear();
-  std::string buf(kReadChunk, '\0');
-  for (;;) {
-    int n = SSL_read(m_pSSL, buf.data(), kReadChunk);
-    if (n < 0) {
-      g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Request] bytes[%d] buf[%s]", n, "");
-      break;
-    }
-    if (n == 0) break;
-    reply->append(buf.data(), static_cast<std::size_t>(n));
-  }
-  ERR_clear_error();
+  const int n = connection_.ReadToEnd(kReadChunk, reply);
+  if (n < 0) g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Request] bytes[%d] buf[%s]", n, "");
   SSL_ResourceFree();
   return 1;
 }

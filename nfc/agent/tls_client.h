@@ -14,8 +14,6 @@
 #ifndef VELKA_NFC_AGENT_TLS_CLIENT_H_
 #define VELKA_NFC_AGENT_TLS_CLIENT_H_
 
-#include <openssl/ssl.h>
-
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -23,7 +21,8 @@
 #include <mutex>
 #include <string>
 
-#include "common/net/tls_trust.h"
+#include "common/net/tls_connection.h"
+#include "common/net/tls_context.h"
 #include "platform/msg/msg_types.h"
 
 class CQRXThread;
@@ -84,15 +83,15 @@ class CTLSClient {
  protected:
   // Writes the whole text on the open session; the number of bytes written (<= 0 on failure).
   int WriteAll(const std::string& bytes);
-  SSL* ssl() const { return m_pSSL; }
 
  private:
   bool ParseTarget(const std::string& target);
   bool EnsureContext();
-  static int OnNewSession(SSL* ssl, SSL_SESSION* session);
+  // The log lines of a connect, up to the step where it ended.
+  void LogConnect(const velka::TlsConnectResult& result, int timeout_ms) const;
 
-  // Closes the socket under the lock that StopReadThread takes to cut a waiting read off.
-  void CloseSocket();
+  // Closes the connection under the lock that StopReadThread takes to cut a waiting read off.
+  void CloseConnection();
 
   std::unique_ptr<CQRXThread> m_pReadThread;
   std::string m_strRcvBuf;
@@ -103,14 +102,9 @@ class CTLSClient {
   uint16_t m_nPort = 0;
   std::string m_strHost;
   std::string m_strPath;  // path and query of the target, byte for byte as written
-  SSL* m_pSSL = nullptr;
-  X509* m_pCert = nullptr;
-  SSL_CTX* m_pCTX = nullptr;  // owned by trust_, kept across connections
-  int m_nSocket = -1;
-
-  velka::TlsTrust trust_;
-  SSL_SESSION* resume_ = nullptr;
-  std::string resume_target_;  // host:port the kept session belongs to
+  // The context with its trust anchors and the kept session, reused across connections.
+  velka::TlsClientContext trust_;
+  velka::TlsConnection connection_;
   bool last_reused_ = false;
   bool resumption_ = true;
 };

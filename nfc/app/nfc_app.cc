@@ -1,8 +1,6 @@
 // Start-up and shut-down of the library; see nfc_app.h.
 #include "nfc/app/nfc_app.h"
 
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>

@@ -1,8 +1,6 @@
 // The agent package installer; see package_installer.h.
 #include "nfc/installer/package_installer.h"
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <strings.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 
 #include "common/file/file_swap.h"
 #include "common/log/simple_log.h"
+#include "common/net/tls_context.h"
 #include "nfc/app/nfc_app.h"
 #include "nfc/orchestration/start_process.h"
 #include "platform/file_system.h"
@@ -70,18 +69,6 @@ bool IsExecutableName(const std::string& name) {
 bool IsCertificateTool(const std::string& name) {
   return strcasecmp(name.c_str(), "certutil_.exe") == 0 ||
          strcasecmp(name.c_str(), "certadm.dll") == 0;
-}
-
-
-// True when the file holds a PEM certificate.
-bool IsCertificateFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "re");
-  if (f == nullptr) return false;
-  X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
-  fclose(f);
-  if (cert == nullptr) return false;
-  X509_free(cert);
-  return true;
 }
 
 }  // namespace
@@ -363,7 +350,7 @@ void CPackageInstaller::InstallRootCertificate() {
   const std::string trust = m_strBase + "/trust";
   const std::string target = trust + "/" + kRootCert;
   bool installed = false;
-  if (IsCertificateFile(source)) {
+  if (velka::IsPemCertificateFile(source)) {
     platform::MakeDirectory(trust);
     installed = CopyOver(source, target, false);
   }
