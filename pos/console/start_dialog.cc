@@ -3,7 +3,6 @@
 // start_dialog_trade.cc.
 #include "pos/console/start_dialog.h"
 
-#include <gio/gio.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "pos/sales/sales_dialog.h"
 #include "pos/shell/nfc_library.h"
 #include "ui/gtk_env.h"
+#include "ui/open_uri.h"
 
 namespace pos {
 namespace {
@@ -404,11 +404,10 @@ void StartDialog::OnHelpPage() {
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] HELP_PAGE not set in VELKA_SERVICE.ini: no help page");
     return;
   }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(page.c_str(), nullptr, &error)) {
+  std::string error;
+  if (!ui::OpenUri(page, &error)) {
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] help page [%s] not opened: %s", page.c_str(),
-                   error != nullptr ? error->message : "unknown");
-    if (error != nullptr) g_error_free(error);
+                   error.c_str());
     return;
   }
   g_Log.WriteLog(LOG_INFO, "[VELKA POS] help page opened [%s]", page.c_str());
