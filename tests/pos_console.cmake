@@ -12,6 +12,8 @@ velka_test(console_rules_test SOURCES ${VELKA_CONSOLE_TESTS}/console_rules_test.
            LIBS velka_pos_console)
 velka_test(console_records_test SOURCES ${VELKA_CONSOLE_TESTS}/console_records_test.cc
            ${VELKA_CONSOLE_TESTS}/console_disk.cc LIBS velka_pos_console)
+velka_test(console_trade_test SOURCES ${VELKA_CONSOLE_TESTS}/console_trade_test.cc
+           LIBS velka_pos_console)
 velka_test(console_sounds_test SOURCES ${VELKA_CONSOLE_TESTS}/console_sounds_test.cc
            LIBS velka_pos_console velka_sim_testing)
 

@@ -3,7 +3,6 @@
 
 #include "common/log/simple_log.h"
 #include "pos/console/amount_entry.h"
-#include "pos/console/held_values.h"
 #include "ui/group_digits.h"
 
 namespace pos {
@@ -32,7 +31,6 @@ void Amount(CFontStatic* text, int height, COLORREF colour) {
 }  // namespace
 
 AmountDialog::AmountDialog() {
-  Held().amount.clear();
   SetWindowText("AmountDialog");
   m_popup.SetWindowText("PopupDialog");
   m_confirm.SetWindowText("PopupConfirmDialog");
@@ -49,6 +47,7 @@ void AmountDialog::SetSplit(int turn, int total, int remaining, int previous) {
 }
 
 int AmountDialog::DoModal(ObjDialog* owner) {
+  m_strAmount.clear();  // each run of the keypad gives its own amount, or none
   int x, y, w, h;
   if (owner && owner->GetWindowRect(&x, &y, &w, &h)) {
     MoveWindow(x, y);  // the keypad covers the console
@@ -202,7 +201,7 @@ void AmountDialog::OnConfirm() {
     case AmountCheck::kOk:
       break;
   }
-  Held().amount = StripSeparators(shown);
+  m_strAmount = StripSeparators(shown);
   EndDialog(kEndConfirmed);
   g_Log.WriteLog(LOG_DEBUG, "금액 입력 종료 됨");
 }
@@ -219,7 +218,7 @@ void AmountDialog::OnClose() {
   } else {
     g_Log.WriteLog(LOG_TRACE, "[VELKA POS] 일반 결제중 종료");
   }
-  Held().amount.clear();
+  m_strAmount.clear();
   EndDialog(kEndClosed);
 }
 

@@ -1,9 +1,9 @@
 // AmountDialog: the on-screen keypad on which the clerk types the amount of a payment (800x600).
 // Normal mode asks for the amount of a normal payment, or the total of a split payment; split
 // mode asks for one turn of a split payment and shows the total, the remainder and the turn.
-// Confirming leaves the amount (digits, no separators) in Held().amount and ends with
-// kEndConfirmed; closing ends with kEndClosed (in split mode only after the clerk confirmed
-// stopping the split payment) and leaves Held().amount empty.
+// Confirming leaves the amount (digits, no separators) in amount() and ends with kEndConfirmed;
+// closing ends with kEndClosed (in split mode only after the clerk confirmed stopping the split
+// payment) and leaves amount() empty.
 //
 // Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_POS_CONSOLE_AMOUNT_DIALOG_H_
@@ -42,7 +42,6 @@ class AmountDialog : public ObjDialog {
   static constexpr const char* kDigitKeys[12] = {"1", "2", "3", "4", "5",  "6",
                                                  "7", "8", "9", "0", "00", "000"};
 
-  // Empties the held amount: a closed keypad leaves none behind.
   AmountDialog();
   ~AmountDialog() override;
 
@@ -55,6 +54,8 @@ class AmountDialog : public ObjDialog {
   int DoModal(ObjDialog* owner = nullptr);
 
   bool split() const { return m_bSplit; }
+  // The confirmed amount (digits, no separators); empty until the clerk confirmed one.
+  const std::string& amount() const { return m_strAmount; }
   // The amount as shown (grouped with ",", or empty).
   std::string AmountText() const { return m_stAmount.GetWindowText(); }
   // The dialog's own popups (tests and screenshots look at what they show).
@@ -83,6 +84,7 @@ class AmountDialog : public ObjDialog {
   int m_nRemain = 0;
   int m_nPrevAmount = 0;
   int m_nTurn = 1;
+  std::string m_strAmount;
 
   CxSkinButton m_btnDigit[12];
   CxSkinButton m_btnConfirm, m_btnDelete, m_btnClose;

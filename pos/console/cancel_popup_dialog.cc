@@ -5,7 +5,6 @@
 #include "common/log/simple_log.h"
 #include "pos/base/console_text.h"
 #include "pos/console/cancel_entry.h"
-#include "pos/console/held_values.h"
 
 namespace pos {
 namespace {
@@ -169,8 +168,8 @@ void CancelPopupDialog::OnConfirm() {
     case CancelCheck::kOk:
       break;
   }
-  Held().cancel_date = NormaliseCancelDate(m_strDate);
-  Held().cancel_no = m_strNumber;
+  m_strCancelDate = NormaliseCancelDate(m_strDate);
+  m_strCancelNo = m_strNumber;
   EndDialog(kEndConfirmed);
 }
 

@@ -2,8 +2,8 @@
 // as the customer's receipt prints them (800x600). The date starts as today's with dashes and
 // gets its dashes put in while it is typed; the number has the focus and takes the keypad at
 // start. Digits of the keyboard (main row and numeric pad) go through the keypad's own append.
-// Confirming leaves the date (yyyymmdd) in Held().cancel_date and the number in Held().cancel_no
-// and ends with kEndConfirmed; "back" ends with kEndClosed and takes nothing over.
+// Confirming leaves the date (yyyymmdd) in cancel_date() and the number in cancel_no() and ends
+// with kEndConfirmed; "back" ends with kEndClosed and leaves both empty.
 //
 // Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_POS_CONSOLE_CANCEL_POPUP_DIALOG_H_
@@ -46,6 +46,9 @@ class CancelPopupDialog : public ObjDialog {
   std::string DateText() const { return m_edDate.GetWindowText(); }
   std::string NumberText() const { return m_edNumber.GetWindowText(); }
   bool TargetIsDate() const { return m_pTarget == &m_edDate; }
+  // The confirmed trade to cancel; empty until the clerk confirmed.
+  const std::string& cancel_date() const { return m_strCancelDate; }
+  const std::string& cancel_no() const { return m_strCancelNo; }
   // The dialog's own message popup (tests and screenshots look at what it shows).
   const PopupDialog& message_popup() const { return m_popup; }
 
@@ -69,6 +72,8 @@ class CancelPopupDialog : public ObjDialog {
   // The date and number as last read from the fields.
   std::string m_strDate;
   std::string m_strNumber;
+  std::string m_strCancelDate;
+  std::string m_strCancelNo;
   // The field the keypad types into: the one that last got the focus or a press.
   CExEdit* m_pTarget = nullptr;
 

@@ -9,7 +9,6 @@
 #include "platform/ini_file.h"
 #include "pos/base/console_text.h"
 #include "pos/console/approval_records.h"
-#include "pos/console/held_values.h"
 #include "pos/printer/comm_ctrl.h"
 #include "pos/printer/receipt_builder.h"
 #include "pos/printer/receipt_store.h"
@@ -78,8 +77,9 @@ ReceiptOutcome Send(const char* what, const Printer& p, const std::vector<std::s
 
 }  // namespace
 
-ReceiptOutcome PrintReceipt(const ResultRecord& result) {
-  const bool cancel = Held().receipt_trade_method != kTradeApproval;
+ReceiptOutcome PrintReceipt(const ResultRecord& result, const std::string& trade_method,
+                            const std::string& amount) {
+  const bool cancel = trade_method != kTradeApproval;
   const char* what = cancel ? "cancel receipt" : "approval receipt";
   Printer printer;
   if (!ConfiguredPrinter(what, &printer)) return ReceiptOutcome::kNoPrinter;
@@ -92,7 +92,7 @@ ReceiptOutcome PrintReceipt(const ResultRecord& result) {
   if (input.result.MerchantName.empty())
     input.result.MerchantName =
         platform::IniRead(shop_info, "COMMON", "merchantName", "", kSettingBuffer);
-  input.held_amount = Held().amount;
+  input.held_amount = amount;
   input.register_number =
       platform::IniRead(shop_info, "COMMON", "registernumber", "", kSettingBuffer);
   input.issued_at = LocalTimeText();

@@ -31,11 +31,12 @@ enum class ReceiptOutcome {
   kNoneKept,   // reprint only: no receipt kept (or the kept file is damaged)
 };
 
-// Prints the receipt of the trade the console ran last (its held trade method: "APPROVAL" gives
-// the approval receipt, any other the cancel receipt) from `result`, the held amount and the
+// Prints the receipt of the trade the console ran last (`trade_method` "APPROVAL" gives the
+// approval receipt, any other the cancel receipt) from `result`, the `amount` it sent and the
 // shop's registration (registernumber; merchantName when the agent's answer has no
 // MerchantName), and keeps it for a reprint.
-ReceiptOutcome PrintReceipt(const ResultRecord& result);
+ReceiptOutcome PrintReceipt(const ResultRecord& result, const std::string& trade_method,
+                            const std::string& amount);
 
 // Sends the kept last receipt to the printer again, byte for byte.
 ReceiptOutcome ReprintLastReceipt();

@@ -3,7 +3,6 @@
 // start_dialog_trade.cc.
 #include "pos/console/start_dialog.h"
 
-#include <gio/gio.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "pos/console/trade_receiver.h"
 #include "pos/sales/sales_dialog.h"
 #include "ui/gtk_env.h"
+#include "platform/open_url.h"
 
 namespace pos {
 namespace {
@@ -77,7 +77,7 @@ bool StartDialog::OnInitDialog() {
   m_strProgramFolder = TheConfig().program_folder();
   m_strApprovalFolder = ApprovalFolder(m_strProgramFolder);
   platform::MakeDirectories(m_strApprovalFolder);
-  m_strResultFile = ResultFilePath(m_strProgramFolder);
+  m_trade.SetFolders(m_strProgramFolder, m_strApprovalFolder);
 
   if (platform::FileExists(TheConfig().GetShopInfoPath())) {
     InitConsole();
@@ -190,16 +190,16 @@ void StartDialog::PlaceAutoModeSwitch(bool auto_mode) {
 void StartDialog::OnCommand(int id) {
   switch (id) {
     case IDC_PAY:
-      if (!m_bBusy) OnNormalPayment();
+      if (!m_trade.busy()) m_trade.OnNormalPayment();
       return;
     case IDC_SPLIT:
-      if (!m_bBusy) OnSplitPayment();
+      if (!m_trade.busy()) m_trade.OnSplitPayment();
       return;
     case IDC_CANCEL:
-      OnCancelByNumber();
+      m_trade.OnCancelByNumber();
       return;
     case IDC_LAST_CANCEL:
-      if (!m_bBusy) OnCancelLastTrade();
+      if (!m_trade.busy()) m_trade.OnCancelLastTrade();
       return;
     case IDC_CLOSE:
       OnClose();
@@ -208,7 +208,7 @@ void StartDialog::OnCommand(int id) {
       OnAutoMode();
       return;
     case IDC_LOGSEND:
-      if (!m_bBusy) OnFailureReport();
+      if (!m_trade.busy()) OnFailureReport();
       return;
     case IDC_SALES:
       OnSalesSummary();
@@ -220,7 +220,8 @@ void StartDialog::OnCommand(int id) {
       OnContactCard();
       return;
     case ReceiptReprintButton::IDC_REPRINT:
-      if (!m_bBusy) m_reprint.OnPress([this](const std::string& text) { ShowMessage(text); });
+      if (!m_trade.busy())
+        m_reprint.OnPress([this](const std::string& text) { ShowMessage(text); });
       return;
     default:
       ObjDialog::OnCommand(id);
@@ -232,11 +233,11 @@ LRESULT StartDialog::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_COPYDATA:
       return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
     case WM_SPLIT_TURN_RESULT:
-      OnSplitTurnResult(wparam == 1);
+      m_trade.OnSplitTurnResult(wparam == 1);
       return 0;
     case WM_NEXT_PAYMENT:
       // Still idle and open: nothing started in between.
-      if (!m_bBusy && IsOpen()) OnNormalPayment();
+      if (!m_trade.busy() && IsOpen()) m_trade.OnNormalPayment();
       return 0;
     case WM_TIMER:
       if (wparam == kWaitTimer) {
@@ -271,7 +272,7 @@ bool StartDialog::ShowMessage(const std::string& message, const std::string& cod
 }
 
 void StartDialog::OnClose() {
-  if (!m_bBusy) {
+  if (!m_trade.busy()) {
     CloseConsole();
     return;
   }
@@ -302,19 +303,19 @@ void StartDialog::OnCloseWhileBusy() {
   // The wait has run out once during this trade: the clerk must check the payment. Should the
   // end come after all, its outcome is shown on its own (and this notice goes).
   m_bDragEnabled = false;
-  const bool was_under_way = m_bTradeUnderWay;
-  if (was_under_way) m_bLate = true;
+  const bool was_under_way = m_trade.trade_under_way();
+  if (was_under_way) m_trade.MarkLate();
   m_dlgFailure.SetMode(0);
   m_dlgFailure.SetTexts(POS_TEXT("VELKA 결제가 실패 되었습니다!"),
                         POS_TEXT("반드시 결제 내역을 확인하시고 다시 결제해 주세요."), "C9010");
   const int result = m_dlgFailure.DoModal(this);
   m_bDragEnabled = true;
   // The end came while the notice was open: its handling has decided the next step.
-  if (was_under_way && !m_bTradeUnderWay) return;
+  if (was_under_way && !m_trade.trade_under_way()) return;
   const bool auto_mode = TheConfig().m_strAutoModeYN == "Y";
   if (auto_mode && result == IDOK) {
     CloseConsole();
-  } else if (!auto_mode && m_bBusy) {
+  } else if (!auto_mode && m_trade.busy()) {
     CloseConsole();
   }
 }
@@ -347,12 +348,12 @@ void StartDialog::CloseConsole() {
     g_Log.WriteLog(LOG_INFO, "Dialog not closed! End event ignore");
     return;
   }
-  if (m_bTradeUnderWay) {
+  if (m_trade.trade_under_way()) {
     // The library still runs the trade: the clerk may not know whether the customer paid.
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] console closed while a %s was under way",
-                   m_strTradeMethod.c_str());
+                   m_trade.trade_method().c_str());
     // A trade taken over from an earlier console was reported when that one closed.
-    EndDialog(m_bTakenOver ? kEndClosed : kEndInterrupted);
+    EndDialog(m_trade.taken_over() ? kEndClosed : kEndInterrupted);
     return;
   }
   EndDialog(kEndClosed);
@@ -364,7 +365,7 @@ void StartDialog::OnAutoMode() {
   // Automatic mode keeps the console busy from one payment to the next, so the clerk may always
   // switch it off: the payment under way ends as it would, and no next one starts by itself.
   // Switching it on waits until the console is idle.
-  if (m_bBusy && config.m_strAutoModeYN != "Y") {
+  if (m_trade.busy() && config.m_strAutoModeYN != "Y") {
     g_Log.WriteLog(LOG_INFO, "[VELKA POS]mTRN check");
     return;
   }
@@ -379,7 +380,7 @@ void StartDialog::OnAutoMode() {
     Skin(&m_btnAutoMode, 252, 252);
     m_btnSplit.ShowWindow(false);
     m_btnLastCancel.ShowWindow(false);
-    m_bAskAmountOnce = 1;
+    m_trade.AskAmountOnce();
     if (!DownloadSounds(m_strProgramFolder)) g_Log.WriteLog(LOG_WARN, "ERROR : WAVE File DownLoad");
   } else {
     g_Log.WriteLog(LOG_INFO, "[VELKA POS] Auto Mode Off");
@@ -403,11 +404,10 @@ void StartDialog::OnHelpPage() {
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] HELP_PAGE not set in VELKA_SERVICE.ini: no help page");
     return;
   }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(page.c_str(), nullptr, &error)) {
+  std::string error;
+  if (!platform::OpenUrlInBrowser(page, &error)) {
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] help page [%s] not opened: %s", page.c_str(),
-                   error != nullptr ? error->message : "unknown");
-    if (error != nullptr) g_error_free(error);
+                   error.c_str());
     return;
   }
   g_Log.WriteLog(LOG_INFO, "[VELKA POS] help page opened [%s]", page.c_str());

@@ -24,6 +24,8 @@
 // child runs its loop: an end event is handled only for a trade under way and only once, and the
 // shared message popup is never stacked ("Dialog Duplicate!! ignore").
 //
+// The trade flow itself is the TradeController (trade_controller.h); the console is its view.
+//
 // Thread safety: REQUIRES the user-interface thread.
 #ifndef VELKA_POS_CONSOLE_START_DIALOG_H_
 #define VELKA_POS_CONSOLE_START_DIALOG_H_
@@ -33,7 +35,7 @@
 #include <vector>
 
 #include "pos/console/receipt_reprint.h"
-#include "pos/console/trade_run.h"
+#include "pos/console/trade_controller.h"
 #include "ui/bitmap_ex.h"
 #include "ui/font_static.h"
 #include "ui/obj_dialog.h"
@@ -45,7 +47,7 @@
 
 namespace pos {
 
-class StartDialog : public ObjDialog {
+class StartDialog : public ObjDialog, private TradeView {
  public:
   enum { IDD = 130 };
   // End codes: the console closed itself; it was closed while a trade was under way.
@@ -81,10 +83,11 @@ class StartDialog : public ObjDialog {
   ~StartDialog() override;
 
   // What the console is doing, for the shell's log and for tests.
-  bool busy() const { return m_bBusy != 0; }
+  bool busy() const { return m_trade.busy(); }
   // A trade was handed to the library and its end event has not been handled.
-  bool trade_under_way() const { return m_bTradeUnderWay; }
-  bool split() const { return m_bSplit != 0; }
+  bool trade_under_way() const { return m_trade.trade_under_way(); }
+  bool split() const { return m_trade.split(); }
+  const TradeController& trade() const { return m_trade; }
   const PopupDialog& message_popup() const { return m_dlgMessage; }
   const CPopupWaitDialog* wait_dialog() const { return m_pWaitDlg.get(); }
   const CPopupWaitDialog& failure_notice() const { return m_dlgFailure; }
@@ -115,7 +118,6 @@ class StartDialog : public ObjDialog {
   void OnCloseWhileBusy();
   void OnTimer(UINT_PTR id);
   void CloseWaitDialog();
-  void CloseConsole();
   void OnAutoMode();
   void OnHelpPage();
   void OnContactCard();
@@ -123,27 +125,26 @@ class StartDialog : public ObjDialog {
   void OnFailureReport();
   // Shows the shared message popup, or only logs "Dialog Duplicate!! ignore" when it is open.
   // False when it was already open.
-  bool ShowMessage(const std::string& message, const std::string& code = "");
+  bool ShowMessage(const std::string& message) { return ShowMessage(message, ""); }
   std::string EnvValue(const char* key, const char* fallback) const;
 
-  // Trades (start_dialog_trade.cc).
-  void OnNormalPayment();
-  void OnSplitPayment();
-  void OnSplitTurnResult(bool approved);
-  void AskSplitTurn();
-  void OnCancelLastTrade();
-  void OnCancelByNumber();
-  void StartRun();
+  // Trades (start_dialog_trade.cc): the end event goes to the controller; the rest is its view.
   LRESULT OnCopyData(const COPYDATASTRUCT* cds);
-  void OnVelkaResponse();
-  void OnCancelResult();
-  // False when a record could not be written.
-  bool SaveResult();
-  // Shows the outcome popup: `headline` and `second` lines, then the approval number and amount.
-  void ShowOutcome(const std::string& headline, const std::string& second,
-                   const std::string& approval_no, const std::string& amount);
+  bool AskAmount(const SplitTurn* split, std::string* amount) override;
+  bool AskCancelKeys(std::string* date, std::string* number) override;
+  bool ShowMessage(const std::string& message, const std::string& code) override;
+  void ShowOutcome(const std::string& text) override;
+  void ShowSplitSummary(int total, int turns, const std::string& list) override;
+  void ArmWaitPopup() override { m_bWaitArmed = 1; }
+  void CloseWaitPopup() override;
   // The failure notice goes from the screen: the trade's end has come.
-  void DropFailureNotice();
+  void DropFailureNotice() override;
+  void CloseConsole() override;
+  void PostSplitTurnResult(bool approved) override;
+  void PostNextPayment() override;
+  ReceiptOutcome PrintReceipt(const ResultRecord& result, const std::string& trade_method,
+                              const std::string& amount) override;
+  void PlayResultSound(bool success) override;
 
   // Controls.
   CxSkinButton m_btnPay, m_btnSplit, m_btnCancel, m_btnLastCancel, m_btnSales, m_btnHelp,
@@ -163,22 +164,7 @@ class StartDialog : public ObjDialog {
   std::string m_strProgramFolder;
   std::string m_strApprovalFolder;
 
-  int m_bBusy = 0;
-  bool m_bTradeUnderWay = false;
-  // The clerk was told the trade under way failed (the failure notice, or the close of an earlier
-  // console during it): its outcome gets a popup of its own.
-  bool m_bLate = false;
-  // The trade under way was taken over from an earlier console (and reported when it closed).
-  bool m_bTakenOver = false;
-  int m_bSplit = 0;
-  int m_nTotal = 0, m_nRemain = 0, m_nTurn = 1, m_nPrevAmount = 0;
-  std::vector<std::string> m_arrTurnAmounts;
-  std::string m_strTradeMethod;
-  std::string m_strResultFile;
-  std::string m_strCancelServiceType;
-  std::string m_strLastResCd;
-  ResultRecord m_result;
-  int m_bAskAmountOnce = 1;
+  TradeController m_trade{this, &TheTradeLibrary()};
   int m_nWaitTicks = 0;
   int m_bWaitArmed = 1;
 };

@@ -39,10 +39,10 @@ HWND TradeReceiver::window() {
   return hwnd_;
 }
 
-void TradeReceiver::TradeStarted(const std::string& trade_method) {
+void TradeReceiver::TradeStarted(const TradeRequest& request) {
   Reset();
   under_way_ = true;
-  trade_method_ = trade_method;
+  request_ = request;
 }
 
 void TradeReceiver::Reset() {
@@ -62,7 +62,7 @@ void TradeReceiver::Abandon() {
     g_Log.WriteLog(LOG_WARN,
                    "[VELKA POS] the library is released while a %s is under way: its end can no "
                    "longer arrive",
-                   trade_method_.c_str());
+                   request_.trade_method.c_str());
   Reset();
 }
 
@@ -112,7 +112,7 @@ LRESULT TradeReceiver::OnCopyData(WPARAM wparam, const COPYDATASTRUCT* cds) {
   g_Log.WriteLog(LOG_WARN,
                  "[VELKA POS] the end of the %s [%s] arrived after the console closed: kept for "
                  "the console",
-                 trade_method_.c_str(), ForLog(text).c_str());
+                 request_.trade_method.c_str(), ForLog(text).c_str());
   if (on_orphan_end_) on_orphan_end_();
   return 1;
 }

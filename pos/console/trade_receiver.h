@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/msg/msg_types.h"
+#include "pos/console/trade_run.h"
 
 namespace pos {
 
@@ -34,13 +35,16 @@ class TradeReceiver {
   // The receiving window, made on first use; 0 (logged) when the message layer refuses it.
   HWND window();
 
-  // A trade was handed to the library (`trade_method` "APPROVAL" or "CANCEL"); its end has been
-  // taken; the library that ran it was released, so its end can no longer come.
-  void TradeStarted(const std::string& trade_method);
+  // A trade was handed to the library (`request`, its trade method "APPROVAL" or "CANCEL"); its
+  // end has been taken; the library that ran it was released, so its end can no longer come.
+  void TradeStarted(const TradeRequest& request);
   void TradeEnded();
   void Abandon();
   bool trade_under_way() const { return under_way_; }
-  const std::string& trade_method() const { return trade_method_; }
+  const std::string& trade_method() const { return request_.trade_method; }
+  // The request of the last trade handed to the library: a console that takes the trade over
+  // handles its end with these values.
+  const TradeRequest& request() const { return request_; }
   // The end arrived while no console was open and waits for the next one.
   bool end_waiting() const { return end_waiting_; }
 
@@ -67,7 +71,7 @@ class TradeReceiver {
   HWND hwnd_ = 0;
   HWND console_ = 0;
   bool under_way_ = false;
-  std::string trade_method_;
+  TradeRequest request_;
   bool end_waiting_ = false;
   std::string end_text_;
   std::function<void()> on_orphan_end_;

@@ -114,7 +114,7 @@ TradeRun::StartResult TradeRun::Start(const std::string& approval_folder,
   g_Log.WriteLog(LOG_INFO, "[VELKA POS] StartRun [%s] amount[%s] -> NfcASyncRun",
                  request.trade_method.c_str(), request.amount.c_str());
   // Before the call: the library may report a failed start before it returns.
-  receiver.TradeStarted(request.trade_method);
+  receiver.TradeStarted(request);
   run(target);
   return StartResult::kStarted;
 }

@@ -14,7 +14,6 @@
 #include "platform/msg/message_layer.h"
 #include "pos/base/nfc_library.h"
 #include "pos/console/approval_records.h"
-#include "pos/console/held_values.h"
 #include "pos/console/program_version.h"
 #include "pos/console/trade_receiver.h"
 #include "pos/shell/approval_cleanup.h"
@@ -132,8 +131,9 @@ void CVelkaPosDlg::OnShowConsole(int icon_x, int icon_y) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   m_pConsole = std::make_unique<StartDialog>();
   const int code = m_pConsole->DoModal(this);
+  const PendingTrade sent = m_pConsole->trade().SentCopies();
   m_pConsole.reset();
-  CheckConsoleResult(code);
+  CheckConsoleResult(code, sent);
   g_Log.WriteLog(LOG_DEBUG, "[Rcv Event - 결제창 종료]");
   m_bConsoleOpen = false;
   if (m_bExitPending) {
@@ -204,13 +204,10 @@ void CVelkaPosDlg::OnUpdate() {
   g_Log.WriteLog(LOG_TRACE, "[OnUpdate] 다운로드 종료");
 }
 
-void CVelkaPosDlg::CheckConsoleResult(int code) {
+void CVelkaPosDlg::CheckConsoleResult(int code, const PendingTrade& sent) {
   if (code != StartDialog::kEndInterrupted) return;
   // No pending record (it could not be written): the console's own copies tell what was under way.
-  PendingTrade copies;
-  copies.trade_method = Held().receipt_trade_method;
-  copies.amount = Held().amount;
-  copies.approval_no = Held().receipt_cancel_no;
+  PendingTrade copies = sent;
   copies.requested_at = PendingTradeStamp();
   m_strClosedTradeRecord =
       m_interrupted.HandleConsoleClosed(m_strProgramFolder, m_strApprovalFolder, copies, this);

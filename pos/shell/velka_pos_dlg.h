@@ -59,7 +59,8 @@ class CVelkaPosDlg : public ObjDialog {
   void OnTradeFinished();
   void OnTradeEnded();
   void OnUpdate();
-  void CheckConsoleResult(int code);
+  // `sent`: what the console sent last (its trade method, amount and cancel number).
+  void CheckConsoleResult(int code, const PendingTrade& sent);
   // A trade interrupted by a kill or a crash, found at start-up: reported once, then kept in the
   // history of interrupted payments.
   void ReportPendingTrade();

@@ -7,7 +7,6 @@
 
 #include "platform/ini_file.h"
 #include "pos/console/approval_records.h"
-#include "pos/console/held_values.h"
 #include "pos/console/start_dialog.h"
 #include "tests/pos/console_fixture.h"
 
@@ -133,8 +132,7 @@ TEST(ConsoleCancel, TheLastTradeIsCancelledWithTheAmountStoredWithIt) {
   ConsoleShop shop;
   ASSERT_TRUE(shop.Open(Scenario({CancelApproved()}))) << shop.error();
   const pos::ApprovalRecord saved = SavedCard(shop, "77778888");
-  // What the console held last belongs to another trade (or is empty after a restart).
-  pos::Held().amount = "99999";
+  // The cancel sends the total stored with that trade, whatever the console was last paid.
   pos::StartDialog console;
   guitest::Script script;
   script.WaitFor("console shown", [&] { return FindWindow("StartDialog") != nullptr; })

@@ -9,7 +9,6 @@
 #include "platform/ini_file.h"
 #include "platform/msg/message_layer.h"
 #include "pos/console/approval_records.h"
-#include "pos/console/held_values.h"
 #include "pos/console/start_dialog.h"
 #include "pos/console/trade_receiver.h"
 #include "tests/pos/console_disk.h"

@@ -11,7 +11,6 @@
 #include "platform/msg/message_layer.h"
 #include "pos/console/amount_dialog.h"
 #include "pos/console/amount_entry.h"
-#include "pos/console/held_values.h"
 #include "tests/pos/dialogs_fixture.h"
 #include "ui/gtk_env.h"
 
@@ -52,14 +51,12 @@ int WhitePixels(const AmountDialog& d, int x, int y, int w, int h) {
 
 class AmountDialogTest : public testing::Test {
  protected:
-  void SetUp() override { pos::Held() = pos::HeldValues(); }
   void TearDown() override { guitest::Xdo({"mouseup", "1"}); }
 };
 
 TEST_F(AmountDialogTest, NormalPaymentTypedByClicksOnTheKeypad) {
-  pos::Held().amount = "99";  // left from an earlier payment
   AmountDialog d;
-  EXPECT_EQ(pos::Held().amount, "") << "a new keypad holds no amount";
+  EXPECT_EQ(d.amount(), "") << "a new keypad holds no amount";
   std::vector<std::string> shown;
   int x = -1, y = -1, w = 0, h = 0, white_empty = -1, white_typed = -1;
   bool layout = false;
@@ -87,7 +84,7 @@ TEST_F(AmountDialogTest, NormalPaymentTypedByClicksOnTheKeypad) {
           })
       .Do("confirm", [&] { Click(d, AmountDialog::IDC_CONFIRM); });
   EXPECT_EQ(Open(d, s), AmountDialog::kEndConfirmed);
-  EXPECT_EQ(pos::Held().amount, "12000");
+  EXPECT_EQ(d.amount(), "12000");
   EXPECT_TRUE(layout) << "normal mode shows +1,000/+10,000 and hides the split controls";
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
@@ -130,7 +127,7 @@ TEST_F(AmountDialogTest, KeypadCommandsLeaveTheGroupedAmount) {
     s.Do("read", [&] { shown = Shown(d); }).Do("end", [&] { d.DestroyWindow(); });
     EXPECT_EQ(Open(d, s), AmountDialog::kEndClosed);
     EXPECT_EQ(shown, c.shown) << "case ending in " << c.shown;
-    EXPECT_EQ(pos::Held().amount, "") << "a keypad that was not confirmed leaves no amount";
+    EXPECT_EQ(d.amount(), "") << "a keypad that was not confirmed leaves no amount";
   }
 }
 
@@ -203,7 +200,7 @@ TEST_F(AmountDialogTest, EveryWayOfChangingTheAmountStopsAtEightDigits) {
         .Do("confirm", [&] { Click(d, AmountDialog::IDC_CONFIRM); });
     EXPECT_EQ(Open(d, s), AmountDialog::kEndConfirmed) << c.way;
     EXPECT_EQ(shown, c.shown) << c.way;
-    const std::string held = pos::Held().amount;
+    const std::string held = d.amount();
     EXPECT_LE(held.size(), 8u) << c.way << ": " << held;
     EXPECT_EQ(held, pos::StripSeparators(c.shown)) << c.way;
   }
@@ -266,7 +263,7 @@ TEST_F(AmountDialogTest, PopupsTellWhatIsWrongAndTheKeypadStaysOpen) {
     EXPECT_EQ(message, ui::Cp949(c.message));
     EXPECT_TRUE(open_under_popup);
     EXPECT_EQ(shown_after, c.shown_after) << c.message;
-    EXPECT_EQ(pos::Held().amount, "");
+    EXPECT_EQ(d.amount(), "");
   }
 }
 
@@ -292,7 +289,7 @@ TEST_F(AmountDialogTest, SplitTurnShowsItsFiguresAndTakesTheWholeRemainder) {
       .Do("look", [&] { EXPECT_TRUE(dialogs_test::SaveShot(d, "amount_dialog_split")); })
       .Do("confirm", [&] { Click(d, AmountDialog::IDC_CONFIRM); });
   EXPECT_EQ(Open(d, s), AmountDialog::kEndConfirmed);
-  EXPECT_EQ(pos::Held().amount, "5000");
+  EXPECT_EQ(d.amount(), "5000");
   EXPECT_TRUE(layout) << "split mode shows the remainder and previous buttons and the figures";
   EXPECT_EQ(total, "30,000");
   EXPECT_EQ(remaining, "5,000");
@@ -321,7 +318,7 @@ TEST_F(AmountDialogTest, EscAndSpaceAreSwallowedDigitsDoNothingAndEnterConfirms)
   EXPECT_TRUE(open_after_keys) << "Esc does not close the keypad";
   EXPECT_EQ(after_keys, "1")
       << "Space does not press the focused key; keyboard digits type nothing";
-  EXPECT_EQ(pos::Held().amount, "1");
+  EXPECT_EQ(d.amount(), "1");
 }
 
 TEST_F(AmountDialogTest, CloseEndsANormalEntryWithoutAnAmount) {
@@ -331,7 +328,7 @@ TEST_F(AmountDialogTest, CloseEndsANormalEntryWithoutAnAmount) {
       .WaitFor("9 shown", [&] { return Shown(d) == "9"; })
       .Do("close", [&] { Click(d, AmountDialog::IDC_CLOSE); });
   EXPECT_EQ(Open(d, s), AmountDialog::kEndClosed);
-  EXPECT_EQ(pos::Held().amount, "");
+  EXPECT_EQ(d.amount(), "");
 }
 
 TEST_F(AmountDialogTest, ClosingASplitTurnAsksFirstAndNoKeepsTheEntry) {
@@ -370,7 +367,7 @@ TEST_F(AmountDialogTest, ClosingASplitTurnAsksFirstAndNoKeepsTheEntry) {
   EXPECT_EQ(c, "10,000");
   EXPECT_TRUE(keypad_open);
   EXPECT_EQ(kept, "3,000") << "answering no keeps the keypad with its entry";
-  EXPECT_EQ(pos::Held().amount, "");
+  EXPECT_EQ(d.amount(), "");
 }
 
 // The console opens one keypad for the total and the same one again for the first turn.
@@ -385,7 +382,7 @@ TEST_F(AmountDialogTest, OneKeypadOpensForTheTotalThenForATurn) {
           })
       .Do("confirm", [&] { d.SendCommand(AmountDialog::IDC_CONFIRM); });
   ASSERT_EQ(Open(d, total), AmountDialog::kEndConfirmed);
-  ASSERT_EQ(pos::Held().amount, "30000");
+  ASSERT_EQ(d.amount(), "30000");
 
   d.SetSplit(1, 30000, 30000, 0);
   std::string at_open;
@@ -407,7 +404,7 @@ TEST_F(AmountDialogTest, OneKeypadOpensForTheTotalThenForATurn) {
   EXPECT_EQ(Open(d, turn), AmountDialog::kEndConfirmed);
   EXPECT_EQ(at_open, "") << "the keypad opens empty again";
   EXPECT_TRUE(layout);
-  EXPECT_EQ(pos::Held().amount, "10000");
+  EXPECT_EQ(d.amount(), "10000");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include "common/log/simple_log.h"
 #include "pos/console/cancel_popup_dialog.h"
-#include "pos/console/held_values.h"
 #include "tests/pos/dialogs_fixture.h"
 #include "ui/gtk_env.h"
 #include "ui/skin_control.h"
@@ -55,11 +54,6 @@ void Keys(const std::vector<std::string>& keys) {
 
 class CancelDialogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    pos::Held() = pos::HeldValues();
-    pos::Held().cancel_date = "untouched";
-    pos::Held().cancel_no = "untouched";
-  }
   void TearDown() override { guitest::Xdo({"mouseup", "1"}); }
 };
 
@@ -93,8 +87,8 @@ TEST_F(CancelDialogTest, OpensWithTodayAndTakesTheNumberFromTheKeypad) {
   EXPECT_TRUE(target_number);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
-  EXPECT_EQ(pos::Held().cancel_date, Today("%Y%m%d"));
-  EXPECT_EQ(pos::Held().cancel_no, "12345678");
+  EXPECT_EQ(d.cancel_date(), Today("%Y%m%d"));
+  EXPECT_EQ(d.cancel_no(), "12345678");
 }
 
 TEST_F(CancelDialogTest, KeyboardDigitsOfBothBlocksTypeTheDateWithItsDashes) {
@@ -153,8 +147,8 @@ TEST_F(CancelDialogTest, KeyboardDigitsOfBothBlocksTypeTheDateWithItsDashes) {
   ASSERT_EQ(dates.size(), 1u);
   EXPECT_EQ(dates[0], "2024-01-05") << "a full date takes no more digits";
   EXPECT_EQ(number, "345") << "digits typed for the date never reach the number";
-  EXPECT_EQ(pos::Held().cancel_date, "20240105");
-  EXPECT_EQ(pos::Held().cancel_no, "3456");
+  EXPECT_EQ(d.cancel_date(), "20240105");
+  EXPECT_EQ(d.cancel_no(), "3456");
 }
 
 TEST_F(CancelDialogTest, WrongEntriesShowTheirPopupAndStay) {
@@ -208,8 +202,8 @@ TEST_F(CancelDialogTest, WrongEntriesShowTheirPopupAndStay) {
     if (std::string(c.message) == kReceiptHint) {
       EXPECT_TRUE(number_focused) << "the emptied number field has the cursor";
     }
-    EXPECT_EQ(pos::Held().cancel_date, "untouched");
-    EXPECT_EQ(pos::Held().cancel_no, "untouched");
+    EXPECT_EQ(d.cancel_date(), "") << "nothing is taken over";
+    EXPECT_EQ(d.cancel_no(), "");
   }
 }
 
@@ -243,8 +237,8 @@ TEST_F(CancelDialogTest, EscAndSpaceAreSwallowedLettersReachTheFieldBackTakesNot
   EXPECT_TRUE(open) << "Esc does not close the dialog";
   EXPECT_EQ(number, "1a") << "Space types nothing; a letter goes after what the keypad typed";
   EXPECT_EQ(date, Today("%Y-%m-%d").substr(0, 9) + "x");
-  EXPECT_EQ(pos::Held().cancel_date, "untouched");
-  EXPECT_EQ(pos::Held().cancel_no, "untouched");
+  EXPECT_EQ(d.cancel_date(), "") << "nothing is taken over";
+  EXPECT_EQ(d.cancel_no(), "");
 }
 
 TEST_F(CancelDialogTest, HandTypedDateIsHandedOnAsDigitsAndTheLogMasksTheNumber) {
@@ -260,8 +254,8 @@ TEST_F(CancelDialogTest, HandTypedDateIsHandedOnAsDigitsAndTheLogMasksTheNumber)
   EXPECT_EQ(Open(d, s), CancelPopupDialog::kEndConfirmed);
   const std::string log_path = g_Log.CurrentFilePath();
   g_Log.Stop();
-  EXPECT_EQ(pos::Held().cancel_date, "20240105");
-  EXPECT_EQ(pos::Held().cancel_no, "87654321");
+  EXPECT_EQ(d.cancel_date(), "20240105");
+  EXPECT_EQ(d.cancel_no(), "87654321");
   std::ifstream in(log_path, std::ios::binary);
   std::stringstream log;
   log << in.rdbuf();

@@ -19,7 +19,6 @@
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
 #include "platform/serial_port.h"
-#include "pos/console/held_values.h"
 #include "pos/console/receipt.h"
 #include "pos/printer/comm_ctrl.h"
 #include "pos/printer/receipt_builder.h"
@@ -208,8 +207,8 @@ class ReceiptStep : public ::testing::Test {
     std::ofstream(dir_ / "VELKA_SHOPINFO.ini")
         << "[COMMON]\r\nregisternumber=1234567890\r\nmerchantName=" << K("벨카 등록 상점")
         << "\r\n";
-    pos::Held().amount = "12000";
-    pos::Held().receipt_trade_method = "APPROVAL";
+    amount_ = "12000";
+    trade_method_ = "APPROVAL";
     result_.ServiceType = "CARD";
     result_.ApprovalAmount = "12000";
     result_.ApprovalNo = "12345678";
@@ -226,11 +225,13 @@ class ReceiptStep : public ::testing::Test {
   velka_test::TempDir dir_;
   sim::PtyPrinter printer_;
   pos::ResultRecord result_;
+  std::string trade_method_;  // the trade the receipt is of
+  std::string amount_;        // the amount it sent
 };
 
 TEST_F(ReceiptStep, PrintsTheBuiltReceiptWhole) {
   Settings(printer_.slave_path(), "115200", "42");
-  EXPECT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
+  EXPECT_EQ(pos::PrintReceipt(result_, trade_method_, amount_), pos::ReceiptOutcome::kPrinted);
   const std::string got = printer_.WaitQuiet(300, 10000);
   pos::ReceiptInput in;
   in.result = result_;
@@ -263,7 +264,7 @@ TEST_F(ReceiptStep, NothingPrintsWithoutAUsablePort) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port + "|" + c.baud + "|" + c.paper);
     Settings(c.port, c.baud, c.paper);
-    EXPECT_EQ(pos::PrintReceipt(result_), c.outcome);
+    EXPECT_EQ(pos::PrintReceipt(result_, trade_method_, amount_), c.outcome);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     // A shop without a printer is not told after each trade; a trade's receipt lost to a printer
     // that does not open is not either (the reprint, pressed by the clerk, says so).
@@ -276,9 +277,9 @@ TEST_F(ReceiptStep, NothingPrintsWithoutAUsablePort) {
 TEST_F(ReceiptStep, AHeldPrinterCutsTheReceiptShortAndSaysSo) {
   Settings(printer_.slave_path(), "9600", "42");
   ASSERT_TRUE(printer_.Hold(true));
-  pos::Held().receipt_trade_method = "CANCEL";
+  trade_method_ = "CANCEL";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kCutShort);
+  EXPECT_EQ(pos::PrintReceipt(result_, trade_method_, amount_), pos::ReceiptOutcome::kCutShort);
   EXPECT_LT(SecondsSince(start), std::chrono::duration<double>(kNoHang).count())
       << "one write's bound, not one per line";
   EXPECT_NE(Log().find("cancel receipt cut short"), std::string::npos) << Log();
@@ -302,13 +303,13 @@ TEST_F(ReceiptStep, AHeldPrinterCutsTheReceiptShortAndSaysSo) {
 TEST_F(ReceiptStep, TheReprintSendsTheKeptBytesAgainUnchanged) {
   Settings(printer_.slave_path(), "115200", "42");
   EXPECT_EQ(pos::ReprintLastReceipt(), pos::ReceiptOutcome::kNoneKept) << "nothing kept yet";
-  ASSERT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
+  ASSERT_EQ(pos::PrintReceipt(result_, trade_method_, amount_), pos::ReceiptOutcome::kPrinted);
   const std::string first = printer_.WaitQuiet(300, 10000);
   printer_.Clear();
   // Later, with another trade's values held and a wider paper set: the kept receipt is the one
   // printed, issue time and width included.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  pos::Held().amount = "99000";
+  amount_ = "99000";
   Settings(printer_.slave_path(), "115200", "33");
   EXPECT_EQ(pos::ReprintLastReceipt(), pos::ReceiptOutcome::kPrinted);
   EXPECT_EQ(printer_.WaitQuiet(300, 10000), first);
@@ -334,7 +335,7 @@ TEST_F(ReceiptStep, TheAgentsMerchantNameWinsAndTheRegisteredNameStandsInForIt) 
   for (const auto& c : cases) {
     result_.MerchantName = c.sent;
     printer_.Clear();
-    ASSERT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
+    ASSERT_EQ(pos::PrintReceipt(result_, trade_method_, amount_), pos::ReceiptOutcome::kPrinted);
     const std::string got = printer_.WaitQuiet(300, 10000);
     EXPECT_NE(got.find(c.printed), std::string::npos);
   }
@@ -365,7 +366,7 @@ TEST(ReceiptStore, KeepsEveryByteOfEveryWriteAndRefusesWhatIsNotAWholeReceipt) {
 
 TEST_F(ReceiptStep, AnImpossiblePaperWidthIsTakenAsTheWidest) {
   Settings(printer_.slave_path(), "9600", "2147483647999");
-  EXPECT_EQ(pos::PrintReceipt(result_), pos::ReceiptOutcome::kPrinted);
+  EXPECT_EQ(pos::PrintReceipt(result_, trade_method_, amount_), pos::ReceiptOutcome::kPrinted);
   const std::string got = printer_.WaitQuiet(300, 10000);
   EXPECT_NE(got.find(std::string(pos::kMaxReceiptPaper, '-') + "\r\n"), std::string::npos);
   EXPECT_EQ(got.find(std::string(pos::kMaxReceiptPaper + 1, '-')), std::string::npos);
