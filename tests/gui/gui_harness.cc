@@ -203,6 +203,25 @@ bool IsAbove(GtkWidget* a, GtkWidget* b) {
   return ia > ib && ib >= 0;
 }
 
+bool ScreenCorner(GtkWidget* w, int* x, int* y) {
+  if (!w || !gtk_widget_get_window(w)) return false;
+  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  bool ok = false;
+  const Window top = TopOf(dpy, gdk_x11_window_get_xid(gtk_widget_get_window(w)));
+  Window root = 0;
+  int gx = 0, gy = 0;
+  unsigned gw = 0, gh = 0, border = 0, depth = 0;
+  if (top != 0 && XGetGeometry(dpy, top, &root, &gx, &gy, &gw, &gh, &border, &depth)) {
+    *x = gx;
+    *y = gy;
+    ok = true;
+  }
+  if (gdk_x11_display_error_trap_pop(display) != 0) ok = false;
+  return ok;
+}
+
 GdkPixbuf* Snapshot(const ObjDialog& dialog) {
   GtkWidget* w = dialog.GetGtkWindow();
   if (!w) return nullptr;

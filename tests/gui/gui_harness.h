@@ -48,6 +48,12 @@ bool WaitShown(const ObjDialog& dialog);
 // put them in frames).
 bool IsAbove(GtkWidget* a, GtkWidget* b);
 
+// The top-left corner on the screen of the window that holds `w` (the window itself, or the frame
+// a window manager put it in), asked of the X server; false when the server cannot say (the window
+// is gone or being reparented). The toolkit's own frame query answers such a moment with the
+// window's place inside its frame, which reads as the screen's corner.
+bool ScreenCorner(GtkWidget* w, int* x, int* y);
+
 // The window's pixels as the X server has them (a new pixbuf; unref it).
 GdkPixbuf* Snapshot(const ObjDialog& dialog);
 // The screen's pixels in the rectangle as a PNG file (what a person sees there: every window

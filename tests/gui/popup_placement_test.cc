@@ -33,14 +33,13 @@ struct Rect {
 };
 
 // Where the window is on the screen now, as the X server has it (its frame's outer corner when a
-// window manager framed it; our windows have no decorations, so the frame is the window).
+// window manager framed it; our windows have no decorations, so the frame is the window). A moment
+// the server cannot answer (the frame being made) reads as no place at all, never as the corner.
 Rect ScreenRect(const ObjDialog& d) {
   Rect r;
+  r.x = r.y = -100000;
   GdkWindow* gw = gtk_widget_get_window(d.GetGtkWindow());
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gw, &frame);
-  r.x = frame.x;
-  r.y = frame.y;
+  guitest::ScreenCorner(d.GetGtkWindow(), &r.x, &r.y);
   r.w = gdk_window_get_width(gw);
   r.h = gdk_window_get_height(gw);
   return r;
