@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     total += count - start.at(tid);
     printf("library thread %d: %ld voluntary switches in 10 s\n", tid, count - start.at(tid));
   }
-  printf("idle library: %d threads, %.1f voluntary switches per second in all\n", threads, total / 10.0);
+  printf("idle library: %d threads, %.1f voluntary switches per second in all\n", threads,
+         total / 10.0);
   dlclose(lib);
   fs::remove_all(dir);
   return 0;

@@ -12,9 +12,7 @@ namespace {
 
 using msg_bench::Clock;
 
-double Micros(Clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 void BM_JobAddToHostProc(benchmark::State& state) {
   msg_bench::HostThread host;

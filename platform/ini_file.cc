@@ -132,12 +132,18 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 const char* IniStatusText(IniStatus status) {
   switch (status) {
-    case IniStatus::kOk: return "ok";
-    case IniStatus::kMissing: return "file missing";
-    case IniStatus::kTooLarge: return "file too large";
-    case IniStatus::kReadError: return "file not readable";
-    case IniStatus::kWriteError: return "file not writable";
-    case IniStatus::kReadOnly: return "file read-only";
+    case IniStatus::kOk:
+      return "ok";
+    case IniStatus::kMissing:
+      return "file missing";
+    case IniStatus::kTooLarge:
+      return "file too large";
+    case IniStatus::kReadError:
+      return "file not readable";
+    case IniStatus::kWriteError:
+      return "file not writable";
+    case IniStatus::kReadOnly:
+      return "file read-only";
   }
   return "unknown";
 }
@@ -145,7 +151,8 @@ const char* IniStatusText(IniStatus status) {
 IniStatus IniDocument::Load(const std::string& path) {
   lines_.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? IniStatus::kMissing : IniStatus::kReadError;
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? IniStatus::kMissing : IniStatus::kReadError;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -301,8 +308,10 @@ IniStatus ReplaceFileAtomically(const std::string& path, std::string_view conten
   // The shop's own, whatever the umask: a new file gets 0600, a rewritten one keeps its owner's
   // bits and loses those of group and others (a file of an older version, or made by hand).
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 0700);
-  else fchmod(fd, kPrivateFileMode);
+  if (stat(path.c_str(), &st) == 0)
+    fchmod(fd, st.st_mode & 0700);
+  else
+    fchmod(fd, kPrivateFileMode);
   bool ok = WriteAll(fd, content.data(), content.size());
   if (ok && fsync(fd) != 0) ok = false;
   // Renamed before it is closed, so the lock covers the temporary name for its whole life.

@@ -20,11 +20,11 @@ namespace platform {
 
 enum class IniStatus {
   kOk,
-  kMissing,    // no such file: every read gives its default
-  kTooLarge,   // larger than kIniMaxBytes: treated as missing for reads, never rewritten
-  kReadError,  // exists but cannot be read
-  kWriteError, // the new content could not be put in place; the old file is untouched
-  kReadOnly,   // the file is marked read-only (no owner write bit)
+  kMissing,     // no such file: every read gives its default
+  kTooLarge,    // larger than kIniMaxBytes: treated as missing for reads, never rewritten
+  kReadError,   // exists but cannot be read
+  kWriteError,  // the new content could not be put in place; the old file is untouched
+  kReadOnly,    // the file is marked read-only (no owner write bit)
 };
 
 const char* IniStatusText(IniStatus status);

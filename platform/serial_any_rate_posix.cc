@@ -1,11 +1,11 @@
 // Arbitrary serial rates through termios2; see serial_any_rate.h.
-#include "platform/serial_any_rate.h"
-
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/serial_any_rate.h"
 
 namespace platform {
 

@@ -9,9 +9,9 @@
 #define VELKA_VERSION_SECTION ".velka_version"
 
 struct VelkaVersionRecord {
-  char magic[8];          /* VELKA_VERSION_MAGIC and a NUL */
-  uint16_t part[4];       /* most significant first, as "%d.%d.%d.%d" prints them */
-  char file_version[52];  /* the FileVersion text, NUL-terminated */
+  char magic[8];         /* VELKA_VERSION_MAGIC and a NUL */
+  uint16_t part[4];      /* most significant first, as "%d.%d.%d.%d" prints them */
+  char file_version[52]; /* the FileVersion text, NUL-terminated */
 };
 
 #endif

@@ -139,8 +139,7 @@ bool ObjDialog::MakeWindow(ObjDialog* owner) {
     gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     g_signal_connect(fixed_, "draw", G_CALLBACK(ObjDialogView::OnDraw), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(ObjDialogView::OnDelete), this);
-    g_signal_connect(window_, "button-press-event", G_CALLBACK(ObjDialogView::OnButtonPress),
-                     this);
+    g_signal_connect(window_, "button-press-event", G_CALLBACK(ObjDialogView::OnButtonPress), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(ObjDialogView::OnKeyPress), this);
     place_checked_ = false;
     g_signal_connect(window_, "map-event", G_CALLBACK(ObjDialogView::OnMap), this);

@@ -1,8 +1,8 @@
 // Decoding of embedded pictures with gdk-pixbuf; see picture.h.
 #include "ui/picture.h"
 
-#include <gdk/gdk.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
 
 #include <utility>
 

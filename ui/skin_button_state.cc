@@ -144,7 +144,8 @@ ButtonPaintPlan SkinButtonState::Plan() const {
   if (!enabled_) {
     // Embossed caption: the light pass at its place (one pixel down-right when checked), the
     // gray pass one pixel up-left of that.
-    plan.picture = has_picture(PictureSlot::kDisabled) ? PictureSlot::kDisabled : PictureSlot::kNone;
+    plan.picture =
+        has_picture(PictureSlot::kDisabled) ? PictureSlot::kDisabled : PictureSlot::kNone;
     plan.edge = edge(ButtonPaintPlan::Edge::kRaised);
     plan.sunken = checked_;
     const int off = checked_ ? 1 : 0;

@@ -32,7 +32,7 @@ struct ButtonPaintPlan {
   // A disabled button that is checked: its face is drawn sunk in (a shade along its top edge), so
   // it never looks like the plain disabled one.
   bool sunken = false;
-  int text_inset = 2;                // left and right narrowing of the text rectangle
+  int text_inset = 2;                 // left and right narrowing of the text rectangle
   std::vector<CaptionPass> captions;  // drawn in this order
 };
 

@@ -49,14 +49,30 @@ void WriteArray(const Json::Value& v, int depth, std::string* out) {
 
 void WriteValue(const Json::Value& v, int depth, std::string* out) {
   switch (v.type()) {
-    case Json::nullValue: out->append("null"); break;
-    case Json::intValue: out->append(std::to_string(v.asLargestInt())); break;
-    case Json::uintValue: out->append(std::to_string(v.asLargestUInt())); break;
-    case Json::realValue: out->append(Json::valueToString(v.asDouble())); break;
-    case Json::stringValue: out->append(QuoteJson(v.asString())); break;
-    case Json::booleanValue: out->append(v.asBool() ? "true" : "false"); break;
-    case Json::arrayValue: WriteArray(v, depth, out); break;
-    case Json::objectValue: WriteObject(v, depth, out); break;
+    case Json::nullValue:
+      out->append("null");
+      break;
+    case Json::intValue:
+      out->append(std::to_string(v.asLargestInt()));
+      break;
+    case Json::uintValue:
+      out->append(std::to_string(v.asLargestUInt()));
+      break;
+    case Json::realValue:
+      out->append(Json::valueToString(v.asDouble()));
+      break;
+    case Json::stringValue:
+      out->append(QuoteJson(v.asString()));
+      break;
+    case Json::booleanValue:
+      out->append(v.asBool() ? "true" : "false");
+      break;
+    case Json::arrayValue:
+      WriteArray(v, depth, out);
+      break;
+    case Json::objectValue:
+      WriteObject(v, depth, out);
+      break;
   }
 }
 
@@ -68,13 +84,27 @@ std::string QuoteJson(const std::string& text) {
   out.push_back('"');
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       default:
         if (c >= 1 && c <= 31) {
           char buf[8];

@@ -16,10 +16,14 @@ namespace {
 
 Json::Value Typed(const std::string& value, int value_type) {
   switch (value_type) {
-    case kJsonInt: return Json::Value(atoi(value.c_str()));
-    case kJsonBool: return Json::Value(value == "true");
-    case kJsonReal: return Json::Value(strtod(value.c_str(), nullptr));
-    default: return Json::Value(value);
+    case kJsonInt:
+      return Json::Value(atoi(value.c_str()));
+    case kJsonBool:
+      return Json::Value(value == "true");
+    case kJsonReal:
+      return Json::Value(strtod(value.c_str(), nullptr));
+    default:
+      return Json::Value(value);
   }
 }
 
@@ -88,14 +92,14 @@ void ObjModel::SetJsonData(const std::string& key, const std::string& key2,
       m_jsonListElem = Json::Value();
     }
   } else {
-    m_jsonRequest[key][key2] = value_type != kJsonString ? Json::Value(atoi(value.c_str()))
-                                                         : Json::Value(value);
+    m_jsonRequest[key][key2] =
+        value_type != kJsonString ? Json::Value(atoi(value.c_str())) : Json::Value(value);
   }
 }
 
 std::string ObjModel::GetJsonData() {
-  std::string text = StyledJson(m_jsonRequest.isNull() ? Json::Value(Json::objectValue)
-                                                       : m_jsonRequest);
+  std::string text =
+      StyledJson(m_jsonRequest.isNull() ? Json::Value(Json::objectValue) : m_jsonRequest);
   m_jsonRequest = Json::Value();
   m_jsonList = Json::Value(Json::arrayValue);
   m_jsonListElem = Json::Value();

@@ -14,12 +14,18 @@ namespace {
 
 const char* LevelTag(int level) {
   switch (level) {
-    case LOG_WARN: return "[WARN ] ";
-    case LOG_INFO: return "[INFO ] ";
-    case LOG_DEBUG: return "[DEBUG] ";
-    case LOG_TRACE: return "[TRACE] ";
-    case LOG_THRD: return "[THRD ] ";
-    default: return "";
+    case LOG_WARN:
+      return "[WARN ] ";
+    case LOG_INFO:
+      return "[INFO ] ";
+    case LOG_DEBUG:
+      return "[DEBUG] ";
+    case LOG_TRACE:
+      return "[TRACE] ";
+    case LOG_THRD:
+      return "[THRD ] ";
+    default:
+      return "";
   }
 }
 
@@ -170,8 +176,9 @@ void CSimpleLog::WriteLogV(int level, const char* format, va_list args) {
   struct tm tm {};
   int ms = 0;
   Now(&tm, &ms);
-  int used = snprintf(line, sizeof line, "[%s]%s",
-                      velka::TimeText(tm, ms, velka::TimeForm::kClockMillis).c_str(), LevelTag(level));
+  int used =
+      snprintf(line, sizeof line, "[%s]%s",
+               velka::TimeText(tm, ms, velka::TimeForm::kClockMillis).c_str(), LevelTag(level));
   // Room for the message; two bytes stay free for CR LF, so a line that does not fit is cut.
   std::size_t room = sizeof line - static_cast<std::size_t>(used) - 2;
   int n = vsnprintf(line + used, room, format == nullptr ? "" : format, args);

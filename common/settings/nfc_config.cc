@@ -99,10 +99,10 @@ void CConfig::ReadPackageVersions() {
 
 void CConfig::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
-  for (std::string* s : {&m_strEnvMode, &m_strCfgFile, &m_strLogPath, &m_strTlsPort,
-                         &m_strRegisterNumber, &m_strVanPosTid, &m_strMerchantName,
-                         &m_strMerchantKey, &m_strVerVelka, &m_strVerNfcDll, &m_strVerUpdate,
-                         &m_strVerLogMgr, &m_strBaseFolder})
+  for (std::string* s :
+       {&m_strEnvMode, &m_strCfgFile, &m_strLogPath, &m_strTlsPort, &m_strRegisterNumber,
+        &m_strVanPosTid, &m_strMerchantName, &m_strMerchantKey, &m_strVerVelka, &m_strVerNfcDll,
+        &m_strVerUpdate, &m_strVerLogMgr, &m_strBaseFolder})
     std::string().swap(*s);
 }
 

@@ -83,8 +83,8 @@ void CConfig::WriteEnvValue(const std::string& section, const std::string& key,
   const std::string path = EnvPath();
   platform::IniStatus st = platform::IniWrite(path, section, key, value);
   if (st != platform::IniStatus::kOk)
-    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s [%s] [%s] %s not written",
-                   platform::IniStatusText(st), path.c_str(), section.c_str(), key.c_str());
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s [%s] [%s] %s not written", platform::IniStatusText(st),
+                   path.c_str(), section.c_str(), key.c_str());
 }
 
 int CConfig::GetUpdateTimeLimit() {

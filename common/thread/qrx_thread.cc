@@ -125,9 +125,7 @@ void CQRXThread::SetThreadStatus(int status) {
   }
 }
 
-int CQRXThread::GetThreadStatus() const {
-  return m_hThread ? m_hThread->GetStatus() : m_nStatus;
-}
+int CQRXThread::GetThreadStatus() const { return m_hThread ? m_hThread->GetStatus() : m_nStatus; }
 
 uint32_t CQRXThread::GetThreadId() const {
   if (m_hThread) return m_hThread->tid.load();

@@ -12,29 +12,40 @@ namespace {
 // booleans as true/false; objects, arrays and null as an empty text.
 std::string ScalarText(const Json::Value& v) {
   switch (v.type()) {
-    case Json::stringValue: return v.asString();
-    case Json::intValue: return std::to_string(v.asLargestInt());
-    case Json::uintValue: return std::to_string(v.asLargestUInt());
+    case Json::stringValue:
+      return v.asString();
+    case Json::intValue:
+      return std::to_string(v.asLargestInt());
+    case Json::uintValue:
+      return std::to_string(v.asLargestUInt());
     case Json::realValue: {
       char buf[512];
       snprintf(buf, sizeof buf, "%f", v.asDouble());
       std::string s = buf;
       return s.substr(0, s.find('.'));
     }
-    case Json::booleanValue: return v.asBool() ? "true" : "false";
-    default: return "";
+    case Json::booleanValue:
+      return v.asBool() ? "true" : "false";
+    default:
+      return "";
   }
 }
 
 // An element of a nested list: its string, the JSON text of a number, or true/false.
 std::string ItemText(const Json::Value& v) {
   switch (v.type()) {
-    case Json::stringValue: return v.asString();
-    case Json::intValue: return std::to_string(v.asLargestInt());
-    case Json::uintValue: return std::to_string(v.asLargestUInt());
-    case Json::realValue: return Json::valueToString(v.asDouble());
-    case Json::booleanValue: return v.asBool() ? "true" : "false";
-    default: return "";
+    case Json::stringValue:
+      return v.asString();
+    case Json::intValue:
+      return std::to_string(v.asLargestInt());
+    case Json::uintValue:
+      return std::to_string(v.asLargestUInt());
+    case Json::realValue:
+      return Json::valueToString(v.asDouble());
+    case Json::booleanValue:
+      return v.asBool() ? "true" : "false";
+    default:
+      return "";
   }
 }
 
@@ -63,7 +74,8 @@ FieldMap FlattenAnswer(const Json::Value& root, FlattenCountLog log) {
             continue;
           }
           int j = 0;
-          for (const Json::Value& item : field) map.emplace(name + i + m + std::to_string(j++), ItemText(item));
+          for (const Json::Value& item : field)
+            map.emplace(name + i + m + std::to_string(j++), ItemText(item));
           map.emplace(name + i + m, std::to_string(field.size()));
         }
       }

@@ -90,11 +90,21 @@ std::string Unescaped(std::string_view raw) {
     }
     const char c = raw[++i];
     switch (c) {
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
       case 'u': {
         unsigned code = 0;
         std::size_t digits = 0;
@@ -112,7 +122,8 @@ std::string Unescaped(std::string_view raw) {
         }
         break;
       }
-      default: out.push_back(c);  // \" \\ \/ and whatever else stands for itself
+      default:
+        out.push_back(c);  // \" \\ \/ and whatever else stands for itself
     }
   }
   return out;
@@ -149,7 +160,8 @@ std::vector<Member> MembersOf(const std::string& t, bool comments) {
     }
     const std::size_t value = SkipBlanks(t, colon + 1, comments);
     const std::size_t value_end = ValueEnd(t, value, comments);
-    members.push_back({Unescaped(std::string_view(t).substr(i + 1, end - i - 2)), value, value_end});
+    members.push_back(
+        {Unescaped(std::string_view(t).substr(i + 1, end - i - 2)), value, value_end});
     // Members inside an object or array value are read on; a string value is never a name.
     i = value < t.size() && (t[value] == '{' || t[value] == '[') ? value + 1 : value_end;
   }

@@ -13,7 +13,8 @@ namespace nfc {
 
 std::string MakeVelkaTRID() {
   char buf[64];
-  snprintf(buf, sizeof buf, "_%04d%04d", static_cast<int>(platform::CurrentProcessId()), rand() % 10000);
+  snprintf(buf, sizeof buf, "_%04d%04d", static_cast<int>(platform::CurrentProcessId()),
+           rand() % 10000);
   return velka::NowText(velka::TimeForm::kDateTimeMillis) + buf;
 }
 

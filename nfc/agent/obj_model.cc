@@ -9,14 +9,11 @@ namespace nfc {
 namespace {
 
 void LogCount(const std::string& name, const std::string& count) {
-  g_Log.WriteLog(LOG_DEBUG, "----jsonParse Count : key[%s] value[%s]", name.c_str(),
-                 count.c_str());
+  g_Log.WriteLog(LOG_DEBUG, "----jsonParse Count : key[%s] value[%s]", name.c_str(), count.c_str());
 }
 
 }  // namespace
 
-void ObjModel::JsonParseToMap() {
-  SendData().Replace(FlattenAnswer(parsed_response(), LogCount));
-}
+void ObjModel::JsonParseToMap() { SendData().Replace(FlattenAnswer(parsed_response(), LogCount)); }
 
 }  // namespace nfc

@@ -42,7 +42,8 @@ const Banner kBanners[] = {
 void LogRequest(int code, const std::string& text, const std::string& target) {
   const std::string logged = MaskPinDataForLog(text);
   if (code == kCmdSolutionStatus) {
-    g_Log.WriteLog(LOG_TRACE, "%s%s", "----------[Dll End 전송 전문 시작]----------", target.c_str());
+    g_Log.WriteLog(LOG_TRACE, "%s%s", "----------[Dll End 전송 전문 시작]----------",
+                   target.c_str());
     g_Log.WriteLog(LOG_DEBUG, "[SEND DLL END] Send Data : %s", logged.c_str());
     return;
   }
@@ -97,13 +98,15 @@ int StartProcessModel::SendOnly(int code, const std::string& text) {
     const std::string address = supervisor_->DeployStatusAddress();
     LogRequest(code, text, address);
     if (address.empty()) {
-      g_Log.WriteLog(LOG_WARN, "[StartProcessModel::RequestJsonData_Velka] no deploy-status address set");
+      g_Log.WriteLog(LOG_WARN,
+                     "[StartProcessModel::RequestJsonData_Velka] no deploy-status address set");
       return 0;
     }
     return client_->SSL_Request_SendOnly(address, text, 3000, false);
   }
   LogRequest(code, text, "");
-  return client_->SSL_Request_SendOnly(AgentTarget(), text, code == kCmdVelkaEnd ? 3000 : 1000, true);
+  return client_->SSL_Request_SendOnly(AgentTarget(), text, code == kCmdVelkaEnd ? 3000 : 1000,
+                                       true);
 }
 
 int StartProcessModel::RequestJsonData_Velka(int code) {

@@ -20,7 +20,8 @@ CAlarmWatch::~CAlarmWatch() { Stop(); }
 bool CAlarmWatch::Start() {
   g_Log.WriteLog(LOG_TRACE, "[StAlarmThreadProc] Start !!!");
   m_pAlarmThread = std::make_unique<CQRXThread>(&CAlarmWatch::StAlarmThreadProc);
-  if (m_pAlarmThread->GetThreadStatus() != CQRXThread::kCreated || m_pAlarmThread->Start(this) != 1) {
+  if (m_pAlarmThread->GetThreadStatus() != CQRXThread::kCreated ||
+      m_pAlarmThread->Start(this) != 1) {
     m_pAlarmThread.reset();
     g_Log.WriteLog(LOG_WARN, "[StartAlarmThread] m_pAlarmThread is NULL !!!");
     return false;

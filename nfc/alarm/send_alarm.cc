@@ -36,13 +36,20 @@ std::string Format(const char* fmt, std::initializer_list<std::string> args) {
 
 const char* AlarmLevelName(int level) {
   switch (level) {
-    case 0: return "ERROR";
-    case 1: return "WARN";
-    case 2: return "INFO";
-    case 3: return "DEBUG";
-    case 4: return "TRACE";
-    case 99: return "THRD";
-    default: return "UNKNOWN";
+    case 0:
+      return "ERROR";
+    case 1:
+      return "WARN";
+    case 2:
+      return "INFO";
+    case 3:
+      return "DEBUG";
+    case 4:
+      return "TRACE";
+    case 99:
+      return "THRD";
+    default:
+      return "UNKNOWN";
   }
 }
 
@@ -87,11 +94,11 @@ std::string CSendAlarm::DeviceValues() const {
 }
 
 std::string CSendAlarm::PintoBody(const std::string& text) {
-  const std::string trade = m_strTradeRequestNo.empty()
-                                ? ""
-                                : Format("\n 거래요청정보 : %s", {m_strTradeRequestNo});
+  const std::string trade =
+      m_strTradeRequestNo.empty() ? "" : Format("\n 거래요청정보 : %s", {m_strTradeRequestNo});
   CAlarmModel model;
-  model.SetJsonData("botName", "", ctx_.merchant_name + " / " + ctx_.merchant_key, kJsonString, 0, 1);
+  model.SetJsonData("botName", "", ctx_.merchant_name + " / " + ctx_.merchant_key, kJsonString, 0,
+                    1);
   model.SetJsonData("botIconImage", "", ctx_.bot_icon, kJsonString, 0, 1);
   model.SetJsonData("text", "",
                     Format("%s%s\r\n 매장정보 :\n -사업자번호 %s\n -VanPosTid %s",
@@ -117,10 +124,10 @@ std::string CSendAlarm::RvxBody(int level, const std::string& data, const std::s
       {"logVersion", "v2"},
       {"logSource", "VelkaNfc.dll"},
       {"logType", "mTRN"},
-      {"body", Format("%s\n단말정보 \n - %s\n- %s (%s) \n- %s (%s) \n- %s (%s) \n- %s (%s) %s",
-                      {data, ctx_.os_name, "VelkaNfc.dll", ctx_.ver_nfc_dll, "Velka.exe",
-                       ctx_.ver_velka, "VelkaUpdate.exe", ctx_.ver_update, "VelkaLogMgr.exe",
-                       ctx_.ver_log_mgr, host})},
+      {"body",
+       Format("%s\n단말정보 \n - %s\n- %s (%s) \n- %s (%s) \n- %s (%s) \n- %s (%s) %s",
+              {data, ctx_.os_name, "VelkaNfc.dll", ctx_.ver_nfc_dll, "Velka.exe", ctx_.ver_velka,
+               "VelkaUpdate.exe", ctx_.ver_update, "VelkaLogMgr.exe", ctx_.ver_log_mgr, host})},
       {"logData", message},
       {"host", ctx_.host_address},
       {"registerNumber", ctx_.register_number},

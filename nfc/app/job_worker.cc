@@ -2,7 +2,6 @@
 #include "nfc/app/job_worker.h"
 
 #include <chrono>
-
 #include <cinttypes>
 #include <mutex>
 
@@ -209,8 +208,8 @@ bool CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
     return false;
   }
   COPYDATASTRUCT cds;
-  cds.dwData = static_cast<uintptr_t>(static_cast<intptr_t>(EventBaseOf(record.EventID)) +
-                                      record.nEvent);
+  cds.dwData =
+      static_cast<uintptr_t>(static_cast<intptr_t>(EventBaseOf(record.EventID)) + record.nEvent);
   cds.cbData = static_cast<uint32_t>(record.data.size() + 1);
   cds.lpData = const_cast<char*>(record.data.c_str());
   g_Log.WriteLog(LOG_INFO, "[CNFCDLLApp::OnSendCopyData] Send CopyData Event [%d][%d][%s] !!",
@@ -222,10 +221,10 @@ bool CJobWorker::OnSendCopyData(const ST_CMD_MSG& record) {
   if (!platform::SendMessageTimeout(record.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
                                     options, &ignored)) {
     // A window that is gone, a host that did not answer in time, or the unload.
-    g_Log.WriteLog(LOG_WARN,
-                   "[CNFCDLLApp::OnSendCopyData] Send CopyData Event [%d] not taken by hwnd[%02" PRIX64
-                   "] !!",
-                   static_cast<int>(cds.dwData), static_cast<uint64_t>(record.hwnd));
+    g_Log.WriteLog(
+        LOG_WARN,
+        "[CNFCDLLApp::OnSendCopyData] Send CopyData Event [%d] not taken by hwnd[%02" PRIX64 "] !!",
+        static_cast<int>(cds.dwData), static_cast<uint64_t>(record.hwnd));
   }
   return true;
 }

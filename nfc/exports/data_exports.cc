@@ -41,8 +41,7 @@ const char* VelkaData(const std::string& key) {
 
 const char* VelkaDataEx(const std::string& mode, const std::string& key) {
   ClearGetCallWait();
-  const char* value =
-      mode == "SET" ? RecvData().GetSnapshotData(key) : SendData().GetData(key);
+  const char* value = mode == "SET" ? RecvData().GetSnapshotData(key) : SendData().GetData(key);
   g_Log.WriteLog(LOG_INFO, "DLLCALL - GetVelkaDataEx(strMode[%s] sKey[%s] strData[%s])",
                  mode.c_str(), key.c_str(), Logged(key, value).c_str());
   return value;
@@ -101,9 +100,7 @@ const char* GetVelkaDataEx(const char* mode, const char* key) {
   return nfc::VelkaDataEx(nfc::Text(mode), nfc::Text(key));
 }
 
-const char* GetVelkaListCount(const char* listName) {
-  return nfc::ListCount(nfc::Text(listName));
-}
+const char* GetVelkaListCount(const char* listName) { return nfc::ListCount(nfc::Text(listName)); }
 
 const char* GetVelkaListCountSecond(const char* listName, const char* key, int index) {
   return nfc::ListCount(nfc::NestedListKey(nfc::Text(listName), index, nfc::Text(key)));

@@ -29,10 +29,14 @@ void CRecvData::Init() {
 void CRecvData::SetData(const std::string& key, const std::string& value) {
   m_mapData.erase(key);
   m_mapData.emplace(key, value);
-  if (key == "ErrEndPopYN") ErrEndPopYN = value;
-  else if (key == "TradeMethod") TradeMethod = value;
-  else if (key == "WindowTopMostYN") WindowTopMostYN = value;
-  else if (key == "ASyncEndEventID") ASyncEndEventID = value;
+  if (key == "ErrEndPopYN")
+    ErrEndPopYN = value;
+  else if (key == "TradeMethod")
+    TradeMethod = value;
+  else if (key == "WindowTopMostYN")
+    WindowTopMostYN = value;
+  else if (key == "ASyncEndEventID")
+    ASyncEndEventID = value;
 }
 
 void CRecvData::Snapshot() { m_mapSnapshot = m_mapData; }

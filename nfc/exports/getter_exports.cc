@@ -86,38 +86,64 @@ const char* GetPointName(void) { return GetField("GetPointName", "PointName"); }
 const char* GetQuota(void) { return GetField("GetQuota", "InstallmentPeriod"); }
 const char* GetTradeNo(void) { return GetField("GetTradeNo", "TradeNo"); }
 const char* GetTradeDatetime(void) { return GetField("GetTradeDatetime", "TradeDatetime"); }
-const char* GetPaymentMethodCode(void) { return GetField("GetPaymentMethodCode", "PaymentMethodCode"); }
-const char* GetPaymentMethodName(void) { return GetField("GetPaymentMethodName", "PaymentMethodName"); }
-const char* GetApprovalDatetime(void) { return GetField("GetApprovalDatetime", "ApprovalDatetime"); }
+const char* GetPaymentMethodCode(void) {
+  return GetField("GetPaymentMethodCode", "PaymentMethodCode");
+}
+const char* GetPaymentMethodName(void) {
+  return GetField("GetPaymentMethodName", "PaymentMethodName");
+}
+const char* GetApprovalDatetime(void) {
+  return GetField("GetApprovalDatetime", "ApprovalDatetime");
+}
 const char* GetApprovalAmount(void) { return GetField("GetApprovalAmount", "ApprovalAmount"); }
-const char* GetApprovalCompanyCode(void) { return GetField("GetApprovalCompanyCode", "ApprovalCompanyCode"); }
-const char* GetApprovalCompanyName(void) { return GetField("GetApprovalCompanyName", "ApprovalCompanyName"); }
+const char* GetApprovalCompanyCode(void) {
+  return GetField("GetApprovalCompanyCode", "ApprovalCompanyCode");
+}
+const char* GetApprovalCompanyName(void) {
+  return GetField("GetApprovalCompanyName", "ApprovalCompanyName");
+}
 const char* GetMerchantKey(void) { return GetField("GetMerchantKey", "MerchantKey"); }
 const char* GetMerchantName(void) { return GetField("GetMerchantName", "MerchantName"); }
 const char* GetProductCode(void) { return GetField("GetProductCode", "ProductCode"); }
 const char* GetProductName(void) { return GetField("GetProductName", "ProductName"); }
 const char* GetCardNo(void) { return GetField("GetCardNo", "CardNo"); }
-const char* GetTradeBeforeAmount(void) { return GetField("GetTradeBeforeAmount", "TradeBeforeAmount"); }
-const char* GetTradeAfterAmount(void) { return GetField("GetTradeAfterAmount", "TradeAfterAmount"); }
+const char* GetTradeBeforeAmount(void) {
+  return GetField("GetTradeBeforeAmount", "TradeBeforeAmount");
+}
+const char* GetTradeAfterAmount(void) {
+  return GetField("GetTradeAfterAmount", "TradeAfterAmount");
+}
 const char* GetCardMerchantNo(void) { return GetField("GetCardMerchantNo", "CardMerchantNo"); }
 const char* GetBuyCompanyName(void) { return GetField("GetBuyCompanyName", "BuyCompanyName"); }
 const char* GetBuyTypeName(void) { return GetField("GetBuyTypeName", "BuyTypeName"); }
 const char* GetOneCardType(void) { return GetField("GetOneCardType", "OneCardType"); }
 const char* GetAcmPoint(void) { return GetField("GetAcmPoint", "AcmPoint"); }
 const char* GetAcmUsablePoint(void) { return GetField("GetAcmUsablePoint", "AcmUsablePoint"); }
-const char* GetAcmCumulationPoint(void) { return GetField("GetAcmCumulationPoint", "AcmCumulationPoint"); }
+const char* GetAcmCumulationPoint(void) {
+  return GetField("GetAcmCumulationPoint", "AcmCumulationPoint");
+}
 const char* GetOneCardTypeName(void) { return GetField("GetOneCardTypeName", "OneCardTypeName"); }
 const char* GetNocvmYN(void) { return GetField("GetNocvmYN", "NocvmYN"); }
-const char* GetSourcePaymentMethodCode(void) { return GetField("GetSourcePaymentMethodCode", "SourcePaymentMethodCode"); }
+const char* GetSourcePaymentMethodCode(void) {
+  return GetField("GetSourcePaymentMethodCode", "SourcePaymentMethodCode");
+}
 const char* GetTradeRequestNo(void) { return GetField("GetTradeRequestNo", "TradeRequestNo"); }
 const char* GetCancelDatetime(void) { return GetField("GetCancelDatetime", "CancelDatetime"); }
 const char* GetSignImgFilePath(void) { return GetField("GetSignImgFilePath", "SignImgFilePath"); }
-const char* GetTotalTaxfreeAmount(void) { return GetField("GetTotalTaxfreeAmount", "TotalTaxfreeAmount"); }
-const char* GetTotalTaxableAmount(void) { return GetField("GetTotalTaxableAmount", "TotalTaxableAmount"); }
+const char* GetTotalTaxfreeAmount(void) {
+  return GetField("GetTotalTaxfreeAmount", "TotalTaxfreeAmount");
+}
+const char* GetTotalTaxableAmount(void) {
+  return GetField("GetTotalTaxableAmount", "TotalTaxableAmount");
+}
 const char* GetTotalVatAmount(void) { return GetField("GetTotalVatAmount", "TotalVatAmount"); }
-const char* GetTotalServiceAmount(void) { return GetField("GetTotalServiceAmount", "TotalServiceAmount"); }
+const char* GetTotalServiceAmount(void) {
+  return GetField("GetTotalServiceAmount", "TotalServiceAmount");
+}
 const char* GetDeviceAuthType(void) { return GetField("GetDeviceAuthType", "DeviceAuthType"); }
-const char* GetSourceResultcode(void) { return GetField("GetSourceResultcode", "SourceResultCode"); }
+const char* GetSourceResultcode(void) {
+  return GetField("GetSourceResultcode", "SourceResultCode");
+}
 const char* GetSourceMessage(void) { return GetField("GetSourceMessage", "SourceMessage"); }
 
 }  // extern "C"

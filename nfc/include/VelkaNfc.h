@@ -57,13 +57,12 @@ VELKANFC_API void SetSendNetworkCancelYN(const char* value);
 VELKANFC_API void SetErrEndPopYN(const char* value);
 VELKANFC_API void SetSignPadOption(const char* port, const char* baudRate, const char* parity,
                                    const char* dataBit, const char* stopBit);
-VELKANFC_API void SetSerialBarcodeOption(const char* port, const char* baudRate,
-                                         const char* parity, const char* dataBit,
-                                         const char* stopBit);
+VELKANFC_API void SetSerialBarcodeOption(const char* port, const char* baudRate, const char* parity,
+                                         const char* dataBit, const char* stopBit);
 VELKANFC_API void SetPosAddress(const char* value); /* accepted and ignored */
-VELKANFC_API void SetProcess(const char* value); /* accepted and ignored */
-VELKANFC_API void SetTradeNo(const char* value); /* accepted and ignored */
-VELKANFC_API void SetComPort(int32_t unused); /* accepted and ignored */
+VELKANFC_API void SetProcess(const char* value);    /* accepted and ignored */
+VELKANFC_API void SetTradeNo(const char* value);    /* accepted and ignored */
+VELKANFC_API void SetComPort(int32_t unused);       /* accepted and ignored */
 
 /* Result: getters. The text is owned by the library and stays valid until the next run,
    NfcInit or answer of the agent; copy what you keep. */

@@ -98,7 +98,8 @@ void LocalAgentProcess::CloseWindow(const std::string& window_class) {
   }
   for (int n = 0;; ++n) {
     platform::PostMessage(hwnd, WM_CLOSE, 0, 0);
-    g_Log.WriteLog(LOG_INFO, "KillProcess() PostMessage!! Name[%s] nCnt[%d]", window_class.c_str(), n);
+    g_Log.WriteLog(LOG_INFO, "KillProcess() PostMessage!! Name[%s] nCnt[%d]", window_class.c_str(),
+                   n);
     Pause(500);
     if (n == 9) {
       g_Log.WriteLog(LOG_INFO, "KillProcess() Can not verify that the process is kill. Name[%s]",

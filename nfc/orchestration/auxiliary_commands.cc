@@ -46,9 +46,11 @@ int StartProcess::OnVelkaBarcode(const std::string& barcode) {
     g_Log.WriteLog(LOG_INFO, "DLLCALL - OnVelkaBarcode(%s) - IsProcessAlive FAIL", barcode.c_str());
     return kStatusNotStartable;
   }
-  g_Log.WriteLog(LOG_INFO, "DLLCALL - OnVelkaBarcode(%s) - IsProcessAlive SUCCESS", barcode.c_str());
+  g_Log.WriteLog(LOG_INFO, "DLLCALL - OnVelkaBarcode(%s) - IsProcessAlive SUCCESS",
+                 barcode.c_str());
   if (m_model.RequestJsonData_Velka(kCmdSendBarcode) == 1) {
-    g_Log.WriteLog(LOG_INFO, "DLLCALL - OnVelkaBarcode(%s) - RequestJsonData_Velka SUCCESS", barcode.c_str());
+    g_Log.WriteLog(LOG_INFO, "DLLCALL - OnVelkaBarcode(%s) - RequestJsonData_Velka SUCCESS",
+                   barcode.c_str());
     return 1;
   }
   g_Log.WriteLog(LOG_WARN, "[OnVelkaBarcode] %s", kSendFail);

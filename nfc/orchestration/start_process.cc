@@ -74,9 +74,11 @@ int StartProcess::RunModalSession() {
 
 bool StartProcess::OpenModelessSession(int pass) {
   m_pStartVelkaFactory.reset();
-  g_Log.WriteLog(LOG_INFO, "[StartProcess::MainASyncStart] i = %d, FREE_RESOURCE(m_pStartVelkaFactory)", pass);
+  g_Log.WriteLog(
+      LOG_INFO, "[StartProcess::MainASyncStart] i = %d, FREE_RESOURCE(m_pStartVelkaFactory)", pass);
   m_pStartVelkaFactory = std::make_unique<StartVelkaFactory>();
-  g_Log.WriteLog(LOG_INFO, "[StartProcess::MainASyncStart] i = %d, m_pStartVelkaFactory is not null.", pass);
+  g_Log.WriteLog(LOG_INFO,
+                 "[StartProcess::MainASyncStart] i = %d, m_pStartVelkaFactory is not null.", pass);
   g_strAsyncRunYN = "Y";
   if (!m_pStartVelkaFactory->GetDialog()->CreateModeless(m_hRunWindow)) {
     g_Log.WriteLog(LOG_WARN, "[StartProcess::MainASyncStart] session window could not be created");

@@ -30,7 +30,6 @@ constexpr int kPaceKeepUpMs = 1000;
 constexpr UINT_PTR kPaceTimer = 41;
 constexpr UINT kPaceTimerMs = 10;
 
-
 constexpr char kClassName[] = "VelkaNFCDLL";
 constexpr uintptr_t kAgentEventBase = 35000;
 
@@ -39,11 +38,13 @@ struct EventNumber {
   int number;
 };
 // Events forwarded to the host program, in the order they are compared.
-const EventNumber kEvents[] = {
-    {"CardDetect", kEventCardDetect}, {"Select", kEventSelect},
-    {"SignData", kEventSignData},     {"SignPadTimeOut", kEventSignPadTimeOut},
-    {"PinData", kEventPinData},       {"EncPinData", kEventEncPinData},
-    {"ETC", kEventEtc}};
+const EventNumber kEvents[] = {{"CardDetect", kEventCardDetect},
+                               {"Select", kEventSelect},
+                               {"SignData", kEventSignData},
+                               {"SignPadTimeOut", kEventSignPadTimeOut},
+                               {"PinData", kEventPinData},
+                               {"EncPinData", kEventEncPinData},
+                               {"ETC", kEventEtc}};
 
 std::string HandleText(HWND hwnd) {
   char buf[32];
@@ -56,7 +57,8 @@ std::string HandleText(HWND hwnd) {
 StartVelkaDialog::StartVelkaDialog() { g_bStartVelka = true; }
 
 StartVelkaDialog::~StartVelkaDialog() {
-  g_Log.WriteLog(LOG_TRACE, "[StartVelkaDialog::~StartVelkaDialog] ========== 결제 진행 다이얼로그 종료 !!==");
+  g_Log.WriteLog(LOG_TRACE,
+                 "[StartVelkaDialog::~StartVelkaDialog] ========== 결제 진행 다이얼로그 종료 !!==");
   g_bStartVelka = false;
   if (m_hWnd != 0) {
     // A read still waiting for this session's agent answer must not outlive it.
@@ -134,7 +136,9 @@ int StartVelkaDialog::DoModal() {
 }
 
 int StartVelkaDialog::OnInitDialog() {
-  g_Log.WriteLog(LOG_INFO, "[StartVelkaDialog::OnInitDialog] ========== 결제 진행 다이얼로그 시작 !!===========");
+  g_Log.WriteLog(
+      LOG_INFO,
+      "[StartVelkaDialog::OnInitDialog] ========== 결제 진행 다이얼로그 시작 !!===========");
   g_Log.WriteLog(LOG_INFO, "[StartVelkaDialog::OnInitDialog] 벨카 다이얼로그 활성화 !!!");
   const int rc = OnVelkaRun();
   if (rc == 1) return 1;
@@ -152,7 +156,8 @@ void StartVelkaDialog::SetJsonData2Model(const std::string& key, const std::stri
   try {
     m_pControl->SetJsonData(key, key2, value, value_type, attach, depth);
   } catch (...) {
-    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::SetJsonData2Model] Unknown Exception Occured !! [%s]",
+    g_Log.WriteLog(LOG_WARN,
+                   "[StartVelkaDialog::SetJsonData2Model] Unknown Exception Occured !! [%s]",
                    key.c_str());
   }
 }
@@ -193,8 +198,9 @@ void StartVelkaDialog::AskNextEvent() {
   const CJobWorker& worker = App().job_worker();
   if (worker.Waiting() >= kPaceWaiting && worker.HostKeepsUp(kPaceKeepUpMs)) {
     if (!m_bPacing) {
-      g_Log.WriteLog(LOG_DEBUG, "[StartVelkaDialog::AskNextEvent] host behind (%d waiting): next "
-                                "event after its deliveries",
+      g_Log.WriteLog(LOG_DEBUG,
+                     "[StartVelkaDialog::AskNextEvent] host behind (%d waiting): next "
+                     "event after its deliveries",
                      worker.Waiting());
     }
     m_bPacing = platform::SetTimer(m_hWnd, kPaceTimer, kPaceTimerMs) != 0;
@@ -202,7 +208,9 @@ void StartVelkaDialog::AskNextEvent() {
   }
   m_bPacing = false;
   if (OnVelkaReConnect() == kStatusRequestFailed) {
-    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (응답없음) !!===========");
+    g_Log.WriteLog(
+        LOG_WARN,
+        "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (응답없음) !!===========");
     FailWithAgentStop(kCode0006, kMsg0006);
   }
 }
@@ -225,30 +233,38 @@ void StartVelkaDialog::FailWithAgentStop(const char* code, const char* message) 
 LRESULT StartVelkaDialog::Receive_SSL_Event(WPARAM, LPARAM lparam) {
   g_Log.WriteLog(LOG_TRACE, "[StartVelkaDialog::Receive_SSL_Event] Receive_SSL_Event Start!!!");
   // Copy the answer at once: the next request empties the buffer it lives in.
-  const std::string text = lparam != 0 ? *reinterpret_cast<const std::string*>(lparam) : std::string();
+  const std::string text =
+      lparam != 0 ? *reinterpret_cast<const std::string*>(lparam) : std::string();
   if (m_bEnded) {  // an answer that arrives after the session ended is never an event
-    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] session already ended, answer ignored");
+    g_Log.WriteLog(LOG_WARN,
+                   "[StartVelkaDialog::Receive_SSL_Event] session already ended, answer ignored");
     return 0;
   }
   if (text.empty()) {
     if (m_nErrReConnectCnt <= 3) {
       if (OnVelkaReConnect() == 1) {
         ++m_nErrReConnectCnt;
-        g_Log.WriteLog(LOG_INFO, "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 재연결 성공 (%d) !!===========",
-                       m_nErrReConnectCnt);
+        g_Log.WriteLog(
+            LOG_INFO,
+            "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 재연결 성공 (%d) !!===========",
+            m_nErrReConnectCnt);
         return 0;
       }
-      g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (응답없음) !!===========");
+      g_Log.WriteLog(LOG_WARN,
+                     "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (응답없음) "
+                     "!!===========");
     } else {
       g_Log.WriteLog(LOG_WARN,
-                     "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (재연결 오류횟수 초과[%d]) !!===========",
+                     "[StartVelkaDialog::Receive_SSL_Event] ==========벨카 결제 실패 (재연결 "
+                     "오류횟수 초과[%d]) !!===========",
                      m_nErrReConnectCnt);
     }
     FailWithAgentStop(kCode0006, kMsg0006);
     return 0;
   }
   if (m_pControl->ResponseJsonData_VelkaRun(text) == 0) {
-    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] %s", "ResponseJsonData_VelkaRun FAIL.");
+    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] %s",
+                   "ResponseJsonData_VelkaRun FAIL.");
     FailWithAgentStop(kCode0007, kMsg0007);
     return 0;
   }
@@ -264,14 +280,16 @@ LRESULT StartVelkaDialog::Receive_SSL_Event(WPARAM, LPARAM lparam) {
     return 0;
   }
   if (event == "End") App().alarm().Arm();  // the host now has 5 s to pick up the result
-  g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::Receive_SSL_Event] strResEvent == %s, SelectButton(GO_END)",
+  g_Log.WriteLog(LOG_WARN,
+                 "[StartVelkaDialog::Receive_SSL_Event] strResEvent == %s, SelectButton(GO_END)",
                  event.c_str());
   SelectButton(GO_END);
   return 0;
 }
 
 LRESULT StartVelkaDialog::OnCopyData(HWND, const COPYDATASTRUCT* data) {
-  g_Log.WriteLog(LOG_DEBUG, "[StartVelkaDialog::OnCopyData] ==========Receive Message !!===========");
+  g_Log.WriteLog(LOG_DEBUG,
+                 "[StartVelkaDialog::OnCopyData] ==========Receive Message !!===========");
   if (data == nullptr) return 0;
   std::string text;
   if (data->lpData != nullptr && data->cbData > 0) {
@@ -279,9 +297,12 @@ LRESULT StartVelkaDialog::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     text.assign(p, strnlen(p, data->cbData));
   }
   if (m_bEnded) {
-    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::OnCopyData] session already ended, message ignored");
+    g_Log.WriteLog(LOG_WARN,
+                   "[StartVelkaDialog::OnCopyData] session already ended, message ignored");
   } else if (data->dwData == kAgentEventBase) {
-    g_Log.WriteLog(LOG_WARN, "[StartVelkaDialog::OnCopyData] ==========벨카 결제 실패 (비정상 윈도우메시지) !!===========");
+    g_Log.WriteLog(LOG_WARN,
+                   "[StartVelkaDialog::OnCopyData] ==========벨카 결제 실패 (비정상 윈도우메시지) "
+                   "!!===========");
     End();
     g_Log.WriteLog(LOG_TRACE, "[StartVelkaDialog::SelectButton] SelectButton(%d) -> End()", GO_END);
   } else {
@@ -289,7 +310,8 @@ LRESULT StartVelkaDialog::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     App().JobAdd(m_hPosWnd, static_cast<int>(data->dwData - kAgentEventBase),
                  RecvData().ASyncEndEventID, text);
   }
-  g_Log.WriteLog(LOG_DEBUG, "[StartVelkaDialog::OnCopyData] ==========End Receive Message !!===========");
+  g_Log.WriteLog(LOG_DEBUG,
+                 "[StartVelkaDialog::OnCopyData] ==========End Receive Message !!===========");
   return 0;
 }
 

@@ -50,7 +50,6 @@ class StartVelkaDialog {
   void SelectButton(int code);
   void End();
 
-
  private:
   static LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   bool CreateSessionWindow();

@@ -59,7 +59,8 @@ int StartVelkaControl::RequestJsonData_VelkaRun(HWND target_window, int code) {
     g_Log.WriteLog(LOG_DEBUG, "[VELKA_RECONN] Send Data : %s", logged.c_str());
   }
   char line[64];
-  snprintf(line, sizeof line, "Send   hwnd : [%02llX]", static_cast<unsigned long long>(target_window));
+  snprintf(line, sizeof line, "Send   hwnd : [%02llX]",
+           static_cast<unsigned long long>(target_window));
   g_Log.WriteLog(LOG_DEBUG, "[RequestJsonData_VelkaRun] - [%s]", line);
   if (App().read_client().StartReadThread(target_window, target, text) != 1) {
     g_Log.WriteLog(LOG_WARN, "[SSL_Request_Send] Valid error : [%s]", logged.c_str());

@@ -38,7 +38,8 @@ bool VelkaFileDownDialog::OnInitDialog() {
   g_Log.WriteLog(LOG_INFO, "==========Velka 파일 다운로드 다이얼로그 Init()==========");
   m_bOpened = true;
   StartWork();
-  g_Log.WriteLog(LOG_INFO, "==========Velka 파일 다운로드 다이얼로그 StartDownLoadThread()==========");
+  g_Log.WriteLog(LOG_INFO,
+                 "==========Velka 파일 다운로드 다이얼로그 StartDownLoadThread()==========");
   return true;
 }
 

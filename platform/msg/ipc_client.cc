@@ -22,7 +22,6 @@ namespace {
 // A post only waits for the peer's server thread, which never blocks.
 constexpr int kPostTimeoutMs = 5000;
 
-
 // Connects within the deadline; a full backlog is retried, a missing or refusing socket is final.
 int Connect(const struct sockaddr_un& addr, socklen_t len, int64_t deadline_ms) {
   for (;;) {

@@ -28,7 +28,7 @@ struct WindowClass {
 
 struct ModalRun {
   GMainContext* context = nullptr;
-  int code = -1;             // guarded by Layer::mu
+  int code = -1;  // guarded by Layer::mu
   std::atomic<bool> ended{false};
 };
 
@@ -60,7 +60,7 @@ struct Layer {
   // -1 until the first window; 0 when no number could be had (the copy makes no windows); else
   // its number, held by its in-process socket and, with a folder, by its lock file there.
   std::atomic<int> copy{-1};
-  int lock_fd = -1;  // the lock file in the folder; -1 without one
+  int lock_fd = -1;       // the lock file in the folder; -1 without one
   bool announce = false;  // listening in the folder and announcing windows there
   bool shut_down = false;
   std::unique_ptr<IpcServer> server;

@@ -7,9 +7,8 @@
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
-#include <unistd.h>
-
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -572,7 +571,7 @@ void ShutdownMessageLayer() {
     server = std::move(l.server);
     if (l.lock_fd >= 0) dir = l.dir;
     l.announce = false;
-    std::string().swap(l.dir);  // no folder from now on: windows stay local
+    std::string().swap(l.dir);          // no folder from now on: windows stay local
     std::string().swap(l.folder_note);  // an unloaded copy leaves nothing on the heap
     l.folder_resolved = true;
     copy = l.copy.load();

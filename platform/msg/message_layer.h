@@ -10,7 +10,8 @@
 // folder ($XDG_RUNTIME_DIR/velka, else /tmp/velka-<uid>, mode 0700) and announces each window there
 // with its class. When another user holds /tmp/velka-<uid>, the private $HOME/.cache/velka-runtime
 // takes its place (RuntimeFolder, RuntimeFolderNote). Only processes of the same user are served.
-// Waits for another process are bounded: a peer that dies or hangs makes the sender's call return 0.
+// Waits for another process are bounded: a peer that dies or hangs makes the sender's call return
+// 0.
 //
 // Two copies of this layer linked into one process (the host program's and the library's) never
 // hand out the same handle, and reach each other's windows by handle, with or without a runtime

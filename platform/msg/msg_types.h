@@ -10,7 +10,8 @@ extern "C" {
 #endif
 
 /* A window: the owner's process id in the high 32 bits, the copy of the message layer in bits
-   24..31 and a counter in the low 24 bits, so a handle is unique across processes. 0 is no window. */
+   24..31 and a counter in the low 24 bits, so a handle is unique across processes. 0 is no window.
+ */
 #ifndef VELKA_HWND_DEFINED
 #define VELKA_HWND_DEFINED
 typedef uint64_t HWND;
@@ -33,9 +34,9 @@ typedef struct tagCOPYDATASTRUCT {
   void* lpData;
 } COPYDATASTRUCT;
 
-#define WM_CREATE 0x0001u   /* lParam: the create parameter of CreateWindow */
+#define WM_CREATE 0x0001u /* lParam: the create parameter of CreateWindow */
 #define WM_DESTROY 0x0002u
-#define WM_CLOSE 0x0010u    /* crosses processes (post or send) */
+#define WM_CLOSE 0x0010u /* crosses processes (post or send) */
 #define WM_QUIT 0x0012u
 #define WM_COPYDATA 0x004Au /* crosses processes (send only); wParam: the sender's window */
 #define WM_TIMER 0x0113u    /* wParam: the timer's id */

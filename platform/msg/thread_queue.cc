@@ -202,8 +202,8 @@ void ThreadQueue::DispatchFromSource() {
 }
 
 ThreadQueue::WaitEnd ThreadQueue::Wait(const std::function<bool()>& done, int extra_fd,
-                                       const std::function<bool()>& on_extra,
-                                       int64_t deadline_ms, int cancel_fd) {
+                                       const std::function<bool()>& on_extra, int64_t deadline_ms,
+                                       int cancel_fd) {
   WaitEnd end = WaitEnd::kTimeout;
   for (;;) {
     ProcessSent();

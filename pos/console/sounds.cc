@@ -30,8 +30,7 @@ bool Download(const std::string& program_folder, const std::string& server,
   // silent file for good, so it is removed and the next opening tries again.
   std::error_code ec;
   if (!announced || std::filesystem::file_size(path, ec) == 0 || ec) {
-    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s : answer without its length or empty, not kept",
-                   file);
+    g_Log.WriteLog(LOG_WARN, "[VELKA POS] %s : answer without its length or empty, not kept", file);
     std::filesystem::remove(path, ec);
     return false;
   }

@@ -5,9 +5,9 @@
 
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
+#include "pos/base/console_text.h"
 #include "pos/console/amount_entry.h"
 #include "pos/console/approval_records.h"
-#include "pos/base/console_text.h"
 #include "pos/console/program_version.h"
 #include "pos/console/split_summary.h"
 #include "ui/group_digits.h"

@@ -12,20 +12,28 @@ namespace {
 
 platform::SerialLine::Parity LineParity(Parity parity) {
   switch (parity) {
-    case Parity::kNone: return platform::SerialLine::Parity::kNone;
-    case Parity::kEven: return platform::SerialLine::Parity::kEven;
-    case Parity::kOdd: return platform::SerialLine::Parity::kOdd;
-    case Parity::kUnchanged: break;
+    case Parity::kNone:
+      return platform::SerialLine::Parity::kNone;
+    case Parity::kEven:
+      return platform::SerialLine::Parity::kEven;
+    case Parity::kOdd:
+      return platform::SerialLine::Parity::kOdd;
+    case Parity::kUnchanged:
+      break;
   }
   return platform::SerialLine::Parity::kUnchanged;
 }
 
 platform::SerialLine::StopBits LineStopBits(StopBits stop_bits) {
   switch (stop_bits) {
-    case StopBits::kOne: return platform::SerialLine::StopBits::kOne;
-    case StopBits::kOneAndHalf: return platform::SerialLine::StopBits::kOneAndHalf;
-    case StopBits::kTwo: return platform::SerialLine::StopBits::kTwo;
-    case StopBits::kUnchanged: break;
+    case StopBits::kOne:
+      return platform::SerialLine::StopBits::kOne;
+    case StopBits::kOneAndHalf:
+      return platform::SerialLine::StopBits::kOneAndHalf;
+    case StopBits::kTwo:
+      return platform::SerialLine::StopBits::kTwo;
+    case StopBits::kUnchanged:
+      break;
   }
   return platform::SerialLine::StopBits::kUnchanged;
 }

@@ -89,8 +89,8 @@ SalesAnswerStatus ReadSalesAnswer(const std::string& body, const std::string& to
       day = &answer->yesterday;
       have_yesterday = true;
     } else {
-      *why = "summaryInfo day [" + days[i] + "] is neither today [" + today +
-             "] nor yesterday [" + yesterday + "] (or comes twice)";
+      *why = "summaryInfo day [" + days[i] + "] is neither today [" + today + "] nor yesterday [" +
+             yesterday + "] (or comes twice)";
       answer->today = SalesDay();
       answer->yesterday = SalesDay();
       return SalesAnswerStatus::kUnusable;
@@ -104,8 +104,8 @@ SalesAnswerStatus ReadSalesAnswer(const std::string& body, const std::string& to
 
 std::string QueryTimeLabel(const std::string& t) {
   if (t.size() < 12) return {};
-  return t.substr(0, 4) + "." + t.substr(4, 2) + "." + t.substr(6, 2) + " " + t.substr(8, 2) +
-         ":" + t.substr(10, 2);
+  return t.substr(0, 4) + "." + t.substr(4, 2) + "." + t.substr(6, 2) + " " + t.substr(8, 2) + ":" +
+         t.substr(10, 2);
 }
 
 std::string DateLabel(const std::string& ymd) {
@@ -113,8 +113,6 @@ std::string DateLabel(const std::string& ymd) {
   return ymd.substr(0, 4) + "." + ymd.substr(4, 2) + "." + ymd.substr(6, 2);
 }
 
-std::string FigureText(const std::string& figure) {
-  return ui::GroupDigits(LeadingInt(figure));
-}
+std::string FigureText(const std::string& figure) { return ui::GroupDigits(LeadingInt(figure)); }
 
 }  // namespace pos

@@ -23,9 +23,9 @@ struct SalesDay {
 };
 
 struct SalesAnswer {
-  std::string message;      // CP949
+  std::string message;  // CP949
   std::string result_code;
-  std::string query_time;   // yyyymmddHHMM...
+  std::string query_time;  // yyyymmddHHMM...
   SalesDay today, yesterday;
 };
 

@@ -87,9 +87,9 @@ void SalesDialog::LayOut() {
     const int row = (i % 6) / 2;
     const bool amount = i % 2 == 1;
     CFontStatic* figure = &m_stFigure[i];
-    figure->ConfigureTextFont("Verdana", 19, ink,
-                              CFontStatic::kRight | CFontStatic::kAntialias |
-                                  (row == 2 ? CFontStatic::kBold : 0u));
+    figure->ConfigureTextFont(
+        "Verdana", 19, ink,
+        CFontStatic::kRight | CFontStatic::kAntialias | (row == 2 ? CFontStatic::kBold : 0u));
     figure->m_bTransparent = true;
     const int y = today ? kTodayRows[row] : kYesterdayRows[row];
     AddControl(figure, (today ? IDC_TODAY_FIRST : IDC_YESTERDAY_FIRST) + i % 6, amount ? 500 : 367,

@@ -50,8 +50,9 @@ SalesQueryResult QuerySales(const std::string& program_folder, const SalesDates&
   const std::string van_pos_tid =
       platform::IniRead(shop_path, "COMMON", "vanPosTid", "", kShopInfoBuffer);
   if (pos_tid.empty() || register_number.empty() || van_pos_tid.empty()) {
-    g_Log.WriteLog(LOG_WARN, "[SalesDialog] shop not registered: posTid, registernumber or "
-                             "vanPosTid missing in VELKA_SHOPINFO.ini");
+    g_Log.WriteLog(LOG_WARN,
+                   "[SalesDialog] shop not registered: posTid, registernumber or "
+                   "vanPosTid missing in VELKA_SHOPINFO.ini");
     result.outcome = SalesOutcome::kNoShop;
     return result;
   }
@@ -68,8 +69,10 @@ SalesQueryResult QuerySales(const std::string& program_folder, const SalesDates&
   g_Log.WriteLog(LOG_INFO, "%s", POS_TEXT("----------[매출 현황]----------").c_str());
   g_Log.WriteLog(LOG_DEBUG, "[GETAPPROVAL] Send Data : %s", body.c_str());
   if (server.empty()) {
-    g_Log.WriteLog(LOG_WARN, "[SalesDialog] %s not set in VELKA_SERVICE.ini (ENV_MODE [%s]): "
-                             "no sales summary", key, env_mode.c_str());
+    g_Log.WriteLog(LOG_WARN,
+                   "[SalesDialog] %s not set in VELKA_SERVICE.ini (ENV_MODE [%s]): "
+                   "no sales summary",
+                   key, env_mode.c_str());
     return result;
   }
 

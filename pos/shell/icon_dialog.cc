@@ -157,8 +157,8 @@ void IconDialog::KeepAbove() {
   // Nobody keeps a stacking order: the icon raises itself when covered, at most once a second so
   // that two windows that both want to be on top do not keep each other busy.
   const long long now = std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
   const long long due = m_nLastRaiseUs + 1000000;
   if (now < due) {
     m_window.CallLater(static_cast<unsigned>((due - now) / 1000 + 1));

@@ -101,8 +101,10 @@ void InterruptedTradeControl::RecordEndAfterClose(const std::string& path) {
   record.res_cd = LibraryText("ResCd");
   record.res_msg = LibraryText("ResMsg");
   record.settled_at = PendingTradeStamp();
-  g_Log.WriteLog(LOG_INFO, "[VELKA POS] interrupted trade [%s] ended after the console closed : "
-                 "ResCd[%s]", path.c_str(), record.res_cd.c_str());
+  g_Log.WriteLog(LOG_INFO,
+                 "[VELKA POS] interrupted trade [%s] ended after the console closed : "
+                 "ResCd[%s]",
+                 path.c_str(), record.res_cd.c_str());
   if (!WriteInterruptedOutcome(record))
     g_Log.WriteLog(LOG_WARN, "[VELKA POS] late end not kept in [%s]", path.c_str());
 }

@@ -14,9 +14,12 @@ InstanceLock TakeInstanceLock(const std::string& folder, std::string* why) {
   // Kept open (and so locked) until the process ends; never followed through a link.
   std::string reason;
   switch (platform::HoldLockFile(path, &reason)) {
-    case platform::FileLock::kHeld: return InstanceLock::kHeld;
-    case platform::FileLock::kBusy: return InstanceLock::kOtherRuns;
-    case platform::FileLock::kFailed: break;
+    case platform::FileLock::kHeld:
+      return InstanceLock::kHeld;
+    case platform::FileLock::kBusy:
+      return InstanceLock::kOtherRuns;
+    case platform::FileLock::kFailed:
+      break;
   }
   *why = path + " : " + reason;
   return InstanceLock::kUnavailable;

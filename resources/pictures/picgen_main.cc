@@ -38,8 +38,7 @@ GdkPixbuf* ToPixbuf(cairo_surface_t* surface, int w, int h) {
 }
 
 bool WritePicture(const pictures::PictureDef& pic, const std::string& path) {
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.width, pic.height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pic.width, pic.height);
   cairo_t* cr = cairo_create(surface);
   pictures::RenderPicture(pic, cr);
   cairo_destroy(cr);
@@ -71,7 +70,8 @@ int Embed(const char* in_path, const char* out_path, const char* symbol) {
       << "[] = {";
   char buf[8];
   for (size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%s%u,", i % 24 ? "" : "\n", static_cast<unsigned char>(data[i]));
+    std::snprintf(buf, sizeof buf, "%s%u,", i % 24 ? "" : "\n",
+                  static_cast<unsigned char>(data[i]));
     out << buf;
   }
   out << "0};\nconst size_t " << symbol << "_size = " << data.size() << ";\n";
@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::set<int> seen;
-  std::string main_xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n"
-                         "  <gresource prefix=\"/velka/pic\">\n";
+  std::string main_xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n"
+      "  <gresource prefix=\"/velka/pic\">\n";
   std::string sample_xml = main_xml;
   for (const auto& pic : pictures::PictureTable()) {
     if (!seen.insert(pic.number).second) {

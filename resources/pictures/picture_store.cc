@@ -33,8 +33,9 @@ std::vector<GResource*>& Extra() {
 
 GBytes* Lookup(const std::string& path) {
   GResource* own = OwnBundle();
-  GBytes* bytes = !own ? nullptr : g_resource_lookup_data(own, path.c_str(),
-                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  GBytes* bytes =
+      !own ? nullptr
+           : g_resource_lookup_data(own, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes) return bytes;
   std::lock_guard<std::mutex> lock(ExtraLock());
   for (GResource* r : Extra()) {

@@ -16,7 +16,7 @@ using E = Element;
 using T = Element::Type;
 
 PictureDef Button(int number, int w, int h, Style style, State state, Rgb back, std::string caption,
-                   double font_px, Glyph glyph = Glyph::kNone) {
+                  double font_px, Glyph glyph = Glyph::kNone) {
   PictureDef p;
   p.number = number;
   p.width = w;
@@ -67,8 +67,8 @@ E Card(int x, int y, int w, int h, int r = 18, Rgb fill = kCard, Rgb stroke = kC
 }
 E Box(int x, int y, int w, int h, int r, Rgb fill) { return Make(T::kBox, x, y, w, h, r, fill); }
 E Line(int x, int y, int w, Rgb c = kCardLine) { return Make(T::kLine, x, y, w, 1, 0, c); }
-E Text(int x, int y, int w, int h, std::string text, double px, Rgb colour = kInk, bool bold = false,
-       Align align = Align::kLeft) {
+E Text(int x, int y, int w, int h, std::string text, double px, Rgb colour = kInk,
+       bool bold = false, Align align = Align::kLeft) {
   E e = Make(T::kText, x, y, w, h, 0, colour);
   e.text = std::move(text);
   e.font_px = px;
@@ -92,47 +92,43 @@ void Backgrounds(std::vector<PictureDef>* t) {
   // Console: a header band across the top (shop name and key are drawn over it on white, the close
   // button sits at its right end), a payment pane on the left and a cancel pane on the right, a
   // footer row of small buttons on the page.
-  t->push_back(Background(329, 800, 600,
-                          {Fill(kPage), Box(0, 0, 800, 152, 0, kCard), Line(0, 151, 800),
-                           Text(72, 36, 300, 20, "VELKA 결제", 14, kInkSoft, true),
-                           Card(40, 164, 345, 366), Card(415, 164, 345, 366),
-                           Text(70, 186, 200, 36, "결제", 28, kInk, true),
-                           Text(70, 232, 280, 22, "금액을 입력하고 결제합니다.", 15, kInkSoft),
-                           Box(70, 276, 36, 5, 2, kPrimary),
-                           Text(445, 186, 200, 36, "취소", 28, kInk, true),
-                           Text(445, 232, 280, 22, "승인번호로 결제를 취소합니다.", 15, kInkSoft),
-                           Box(445, 276, 36, 5, 2, kDanger),
-                           Text(320, 560, 160, 20, "VELKA POS", 13, kInkSoft, true, Align::kCenter)}));
+  t->push_back(
+      Background(329, 800, 600,
+                 {Fill(kPage), Box(0, 0, 800, 152, 0, kCard), Line(0, 151, 800),
+                  Text(72, 36, 300, 20, "VELKA 결제", 14, kInkSoft, true), Card(40, 164, 345, 366),
+                  Card(415, 164, 345, 366), Text(70, 186, 200, 36, "결제", 28, kInk, true),
+                  Text(70, 232, 280, 22, "금액을 입력하고 결제합니다.", 15, kInkSoft),
+                  Box(70, 276, 36, 5, 2, kPrimary), Text(445, 186, 200, 36, "취소", 28, kInk, true),
+                  Text(445, 232, 280, 22, "승인번호로 결제를 취소합니다.", 15, kInkSoft),
+                  Box(445, 276, 36, 5, 2, kDanger),
+                  Text(320, 560, 160, 20, "VELKA POS", 13, kInkSoft, true, Align::kCenter)}));
 
   // Amount keypad, normal mode: one dark amount box (the amount is drawn in white over it).
   const std::vector<E> keypad_right = {Text(443, 84, 290, 30, "금액 입력", 20, kInk, true),
                                        Card(428, 128, 324, 412)};
-  std::vector<E> amount = {Fill(kPage), Card(20, 20, 400, 560),
-                           Text(50, 60, 360, 38, "결제금액을 입력해주세요.", 26, kInk, true),
-                           Text(50, 106, 360, 22, "키패드로 금액을 입력한 뒤 확인을 누르세요.", 15,
-                                kInkSoft),
-                           Text(50, 196, 200, 24, "총 주문금액", 17, kInk, true),
-                           Box(40, 228, 330, 64, 12, kDarkBox),
-                           Text(50, 330, 80, 24, "빠른 입력", 15, kInkSoft)};
+  std::vector<E> amount = {
+      Fill(kPage),
+      Card(20, 20, 400, 560),
+      Text(50, 60, 360, 38, "결제금액을 입력해주세요.", 26, kInk, true),
+      Text(50, 106, 360, 22, "키패드로 금액을 입력한 뒤 확인을 누르세요.", 15, kInkSoft),
+      Text(50, 196, 200, 24, "총 주문금액", 17, kInk, true),
+      Box(40, 228, 330, 64, 12, kDarkBox),
+      Text(50, 330, 80, 24, "빠른 입력", 15, kInkSoft)};
   amount.insert(amount.end(), keypad_right.begin(), keypad_right.end());
   t->push_back(Background(170, 800, 600, amount));
 
   // Amount keypad, split mode: total, remainder, the turn and the dark box of this turn's amount.
-  std::vector<E> split = {Fill(kPage), Card(20, 20, 400, 560),
-                          Text(50, 60, 360, 38, "분할결제", 26, kInk, true),
-                          Text(50, 106, 360, 22, "이번 회차에 결제할 금액을 입력하세요.", 15,
-                               kInkSoft),
-                          Text(50, 158, 200, 22, "총 주문금액", 16, kInkSoft, true),
-                          Text(380, 185, 30, 25, "원", 19, kInk),
-                          Line(50, 219, 350),
-                          Text(50, 224, 200, 22, "남은 금액", 16, kInkSoft, true),
-                          Text(380, 250, 30, 25, "원", 19, kInk),
-                          Line(50, 284, 350),
-                          // The turn number is drawn from x 200: its label ends just before.
-                          Text(50, 340, 142, 25, "회차", 19, kInk, true, Align::kRight),
-                          Text(50, 366, 200, 20, "결제할 금액", 15, kInkSoft, true),
-                          Box(40, 388, 330, 58, 12, kDarkBox),
-                          Text(50, 478, 80, 24, "빠른 입력", 15, kInkSoft)};
+  std::vector<E> split = {
+      Fill(kPage), Card(20, 20, 400, 560), Text(50, 60, 360, 38, "분할결제", 26, kInk, true),
+      Text(50, 106, 360, 22, "이번 회차에 결제할 금액을 입력하세요.", 15, kInkSoft),
+      Text(50, 158, 200, 22, "총 주문금액", 16, kInkSoft, true),
+      Text(380, 185, 30, 25, "원", 19, kInk), Line(50, 219, 350),
+      Text(50, 224, 200, 22, "남은 금액", 16, kInkSoft, true),
+      Text(380, 250, 30, 25, "원", 19, kInk), Line(50, 284, 350),
+      // The turn number is drawn from x 200: its label ends just before.
+      Text(50, 340, 142, 25, "회차", 19, kInk, true, Align::kRight),
+      Text(50, 366, 200, 20, "결제할 금액", 15, kInkSoft, true),
+      Box(40, 388, 330, 58, 12, kDarkBox), Text(50, 478, 80, 24, "빠른 입력", 15, kInkSoft)};
   split.insert(split.end(), keypad_right.begin(), keypad_right.end());
   t->push_back(Background(199, 800, 600, split));
 
@@ -158,15 +154,15 @@ void Backgrounds(std::vector<PictureDef>* t) {
   {
     namespace rows = confirm_rows;
     std::vector<E> e = PopupFrame(610, 450, kPrimary);
-    for (E x : {Text(0, 44, 610, 36, "분할결제가 완료되었습니다.", 24, kInk, true, Align::kCenter),
-                OnRow(Text(85, 124, 180, 22, "총 주문금액", 17, kInkSoft), rows::kSummary[0]),
-                OnRow(Text(rows::kUnitX, 124, 30, 22, "원", 17), rows::kSummary[0]),
-                OnRow(Text(85, 161, 180, 22, "결제 완료 금액", 17, kInkSoft), rows::kSummary[1]),
-                OnRow(Text(rows::kUnitX, 161, 30, 22, "원", 17), rows::kSummary[1]),
-                Line(85, 198, 440),
-                OnRow(Text(85, 211, 180, 22, "분할 결제", 17, kInkSoft), rows::kSummary[2]),
-                OnRow(Text(rows::kUnitX, 211, 30, 22, "회", 17), rows::kSummary[2]),
-                Box(75, 262, 460, 66, 10, 0xF5F7FA)})
+    for (E x :
+         {Text(0, 44, 610, 36, "분할결제가 완료되었습니다.", 24, kInk, true, Align::kCenter),
+          OnRow(Text(85, 124, 180, 22, "총 주문금액", 17, kInkSoft), rows::kSummary[0]),
+          OnRow(Text(rows::kUnitX, 124, 30, 22, "원", 17), rows::kSummary[0]),
+          OnRow(Text(85, 161, 180, 22, "결제 완료 금액", 17, kInkSoft), rows::kSummary[1]),
+          OnRow(Text(rows::kUnitX, 161, 30, 22, "원", 17), rows::kSummary[1]), Line(85, 198, 440),
+          OnRow(Text(85, 211, 180, 22, "분할 결제", 17, kInkSoft), rows::kSummary[2]),
+          OnRow(Text(rows::kUnitX, 211, 30, 22, "회", 17), rows::kSummary[2]),
+          Box(75, 262, 460, 66, 10, 0xF5F7FA)})
       e.push_back(x);
     t->push_back(Background(244, 610, 450, e));
   }
@@ -179,8 +175,7 @@ void Backgrounds(std::vector<PictureDef>* t) {
           OnRow(Text(85, 128, 180, 22, "총 주문금액", 17, kInkSoft), rows::kStopSplit[0]),
           OnRow(Text(rows::kUnitX, 128, 30, 22, "원", 17), rows::kStopSplit[0]),
           OnRow(Text(85, 159, 180, 22, "결제 완료 금액", 17, kInkSoft), rows::kStopSplit[1]),
-          OnRow(Text(rows::kUnitX, 159, 30, 22, "원", 17), rows::kStopSplit[1]),
-          Line(85, 198, 440),
+          OnRow(Text(rows::kUnitX, 159, 30, 22, "원", 17), rows::kStopSplit[1]), Line(85, 198, 440),
           OnRow(Text(85, 214, 180, 22, "남은 결제 금액", 17, kInk, true), rows::kStopSplit[2]),
           OnRow(Text(rows::kUnitX, 214, 30, 22, "원", 17), rows::kStopSplit[2]),
           Text(0, 270, 610, 22, "남은 금액은 다른 결제수단으로 결제하세요.", 16, kInkSoft, false,
@@ -190,11 +185,11 @@ void Backgrounds(std::vector<PictureDef>* t) {
   }
   // Customer-centre card (312x159). The telephone number is a setting: the card leaves the band
   // at y 50..94 free and the dialog draws the number there.
-  t->push_back(Background(334, 312, 159,
-                          {Fill(kPrimary), Text(24, 18, 264, 26, "고객센터", 18, 0xFFFFFF, true),
-                           Text(24, 102, 264, 20, "결제 문의는 고객센터로 연락해 주세요.", 13,
-                                0xFFFFFF),
-                           Text(24, 126, 264, 18, "화면을 누르면 닫힙니다.", 12, 0xC9D4FA)}));
+  t->push_back(
+      Background(334, 312, 159,
+                 {Fill(kPrimary), Text(24, 18, 264, 26, "고객센터", 18, 0xFFFFFF, true),
+                  Text(24, 102, 264, 20, "결제 문의는 고객센터로 연락해 주세요.", 13, 0xFFFFFF),
+                  Text(24, 126, 264, 18, "화면을 누르면 닫힙니다.", 12, 0xC9D4FA)}));
 
   // Sales summary: today's and yesterday's panels with rows, counts and amounts.
   {
@@ -248,8 +243,8 @@ void Buttons(std::vector<PictureDef>* t) {
   const struct {
     int normal, down;
     const char* caption;
-  } keys[] = {{265, 266, "1"}, {267, 268, "2"}, {269, 270, "3"}, {271, 272, "4"},
-              {273, 274, "5"}, {275, 276, "6"}, {277, 278, "7"}, {279, 280, "8"},
+  } keys[] = {{265, 266, "1"}, {267, 268, "2"}, {269, 270, "3"},  {271, 272, "4"},
+              {273, 274, "5"}, {275, 276, "6"}, {277, 278, "7"},  {279, 280, "8"},
               {281, 282, "9"}, {283, 284, "0"}, {261, 262, "00"}, {258, 259, "000"}};
   for (const auto& k : keys) Pair(t, k.normal, k.down, 92, 70, Style::kKey, kCard, k.caption, 30);
   Pair(t, 285, 286, 92, 68, Style::kKey, kCard, "", 30, Glyph::kBackspace);
@@ -283,15 +278,17 @@ void Buttons(std::vector<PictureDef>* t) {
   // Gallery page for the screenshots of the button states.
   {
     PictureDef g = Background(9000, 800, 610,
-                               {Fill(kPage), Text(30, 20, 700, 30, "버튼 상태", 22, kInk, true),
-                                Text(30, 220, 700, 30, "화면 버튼 (보통 / 눌림)", 22, kInk, true),
-                                // The product's buttons sit on white cards in their windows.
-                                Card(20, 262, 760, 340, 12)});
+                              {Fill(kPage), Text(30, 20, 700, 30, "버튼 상태", 22, kInk, true),
+                               Text(30, 220, 700, 30, "화면 버튼 (보통 / 눌림)", 22, kInk, true),
+                               // The product's buttons sit on white cards in their windows.
+                               Card(20, 262, 760, 340, 12)});
     g.sample_only = true;
     t->push_back(g);
   }
   // Gallery set: one face in all four states without a caption (the control draws its caption).
-  for (auto [n, s] : {std::pair{9010, State::kNormal}, {9011, State::kDown}, {9012, State::kOver},
+  for (auto [n, s] : {std::pair{9010, State::kNormal},
+                      {9011, State::kDown},
+                      {9012, State::kOver},
                       {9013, State::kDisabled}}) {
     PictureDef p = Button(n, 160, 48, Style::kNeutral, s, kPage, "", 18);
     p.sample_only = true;

@@ -20,8 +20,17 @@ enum class Kind {
 
 // The look of a button; the palette gives each its colours.
 enum class Style {
-  kPrimary, kDanger, kNeutral, kKey, kOutline, kOutlineDanger, kGhost,
-  kSwitchOn, kSwitchOff, kBadge, kAppIcon,
+  kPrimary,
+  kDanger,
+  kNeutral,
+  kKey,
+  kOutline,
+  kOutlineDanger,
+  kGhost,
+  kSwitchOn,
+  kSwitchOff,
+  kBadge,
+  kAppIcon,
 };
 
 enum class State { kNormal, kDown, kOver, kDisabled };

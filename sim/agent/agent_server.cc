@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/ini_file.h"

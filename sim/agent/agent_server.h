@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "sim/agent/agent_window.h"
-#include "sim/common/loopback_server.h"
 #include "sim/agent/scenario.h"
+#include "sim/common/loopback_server.h"
 #include "sim/common/records.h"
 #include "sim/common/thread_set.h"
 #include "sim/common/tls.h"

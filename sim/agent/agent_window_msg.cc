@@ -42,8 +42,8 @@ class MsgWindow : public AgentWindow {
     if (hwnd_ != 0) platform::PostMessage(hwnd_, kQuitRequest, 0, 0);
   }
 
-  bool SendCopyData(const std::string& window_text, unsigned long dw_data,
-                    const std::string& data, std::string* error) override {
+  bool SendCopyData(const std::string& window_text, unsigned long dw_data, const std::string& data,
+                    std::string* error) override {
     char* end = nullptr;
     HWND target = std::strtoull(window_text.c_str(), &end, 16);
     if (window_text.empty() || *end != '\0' || target == 0) {

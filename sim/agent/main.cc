@@ -55,16 +55,27 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       return true;
     };
     std::string v;
-    if (a == "--scenario") { if (!value(&o->scenario)) return false; }
-    else if (a == "--journal") { if (!value(&o->journal)) return false; }
-    else if (a == "--cert-dir") { if (!value(&o->cert_dir)) return false; }
-    else if (a == "--port-file") { if (!value(&o->port_file)) return false; }
-    else if (a == "--shopinfo-dir") { if (!value(&o->shopinfo_dir)) return false; }
-    else if (a == "--untrusted") o->untrusted = true;
-    else if (a == "--refuse-start") o->refuse_start = true;
-    else if (a == "--parent-pid") { if (!value(&v)) return false; o->lifetime.parent_pid = std::atoi(v.c_str()); }
-    else if (a == "--time-limit-s") { if (!value(&v)) return false; o->lifetime.time_limit_s = std::atoi(v.c_str()); }
-    else if (!a.empty() && a[0] != '-' && o->port < 0) {
+    if (a == "--scenario") {
+      if (!value(&o->scenario)) return false;
+    } else if (a == "--journal") {
+      if (!value(&o->journal)) return false;
+    } else if (a == "--cert-dir") {
+      if (!value(&o->cert_dir)) return false;
+    } else if (a == "--port-file") {
+      if (!value(&o->port_file)) return false;
+    } else if (a == "--shopinfo-dir") {
+      if (!value(&o->shopinfo_dir)) return false;
+    } else if (a == "--untrusted")
+      o->untrusted = true;
+    else if (a == "--refuse-start")
+      o->refuse_start = true;
+    else if (a == "--parent-pid") {
+      if (!value(&v)) return false;
+      o->lifetime.parent_pid = std::atoi(v.c_str());
+    } else if (a == "--time-limit-s") {
+      if (!value(&v)) return false;
+      o->lifetime.time_limit_s = std::atoi(v.c_str());
+    } else if (!a.empty() && a[0] != '-' && o->port < 0) {
       char* end = nullptr;
       o->port = std::strtol(a.c_str(), &end, 10);
       if (*end != '\0' || o->port < 0 || o->port > 65535) return false;
@@ -124,9 +135,9 @@ int main(int argc, char** argv) {
     return 3;
   }
 
-  std::string cert_dir = !o.cert_dir.empty()                   ? o.cert_dir
+  std::string cert_dir = !o.cert_dir.empty()                  ? o.cert_dir
                          : !Env("VELKA_SIM_CERT_DIR").empty() ? Env("VELKA_SIM_CERT_DIR")
-                                                               : sim::DefaultCertFolder();
+                                                              : sim::DefaultCertFolder();
   std::string error;
   if (!sim::EnsureTestCerts(cert_dir, false, &error)) {
     std::fprintf(stderr, "[velka-agent] %s\n", error.c_str());
@@ -141,9 +152,9 @@ int main(int argc, char** argv) {
     return 5;
   }
 
-  std::string journal_path = !o.journal.empty()                    ? o.journal
+  std::string journal_path = !o.journal.empty()                  ? o.journal
                              : !Env("VELKA_SIM_JOURNAL").empty() ? Env("VELKA_SIM_JOURNAL")
-                                                                  : "velka_agent_journal.jsonl";
+                                                                 : "velka_agent_journal.jsonl";
   sim::JsonLinesWriter journal;
   if (!journal.Open(journal_path, &error)) {
     std::fprintf(stderr, "[velka-agent] journal: %s\n", error.c_str());
@@ -168,10 +179,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<sim::agent::AgentWindow> window =
       sim::agent::AgentWindow::Create([&lifetime] { lifetime.RequestStop("WM_CLOSE"); });
   server.set_window(window.get());
-  std::fprintf(stderr, "[velka-agent] pid %d serving TLS on 127.0.0.1:%u (scenario %s, window %s)\n",
-               static_cast<int>(getpid()), bound,
-               scenario_path.empty() ? "built-in" : scenario_path.c_str(),
-               window->available() ? "VelkaNFC" : "none");
+  std::fprintf(
+      stderr, "[velka-agent] pid %d serving TLS on 127.0.0.1:%u (scenario %s, window %s)\n",
+      static_cast<int>(getpid()), bound, scenario_path.empty() ? "built-in" : scenario_path.c_str(),
+      window->available() ? "VelkaNFC" : "none");
   server.Start();
   sim::agent::AgentWindow* w = window.get();
   lifetime.Start(o.lifetime, [w](const std::string&) { w->Quit(); });

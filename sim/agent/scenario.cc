@@ -109,15 +109,24 @@ Json::Value DefaultResult() {
 
 const char* ReplyKindName(ReplyKind kind) {
   switch (kind) {
-    case ReplyKind::kAnswer: return "answer";
-    case ReplyKind::kSendOnly: return "send_only";
-    case ReplyKind::kEmptyReply: return "empty_reply";
-    case ReplyKind::kNoReply: return "no_reply";
-    case ReplyKind::kHeaderOnly: return "header_only";
-    case ReplyKind::kNonJson: return "non_json";
-    case ReplyKind::kNoConnectionClose: return "no_connection_close";
-    case ReplyKind::kCrash: return "crash";
-    case ReplyKind::kBadRequest: return "bad_request";
+    case ReplyKind::kAnswer:
+      return "answer";
+    case ReplyKind::kSendOnly:
+      return "send_only";
+    case ReplyKind::kEmptyReply:
+      return "empty_reply";
+    case ReplyKind::kNoReply:
+      return "no_reply";
+    case ReplyKind::kHeaderOnly:
+      return "header_only";
+    case ReplyKind::kNonJson:
+      return "non_json";
+    case ReplyKind::kNoConnectionClose:
+      return "no_connection_close";
+    case ReplyKind::kCrash:
+      return "crash";
+    case ReplyKind::kBadRequest:
+      return "bad_request";
   }
   return "?";
 }
@@ -162,11 +171,16 @@ Json::Value Expand(const Json::Value& value, const std::string& trid, const Json
         }
         out += s.substr(pos, open - pos);
         std::string name = s.substr(open + 2, close - open - 2);
-        if (name == "now") out += TimeText("%Y%m%d%H%M%S");
-        else if (name == "today") out += TimeText("%Y%m%d");
-        else if (name == "trid") out += trid;
-        else if (name.rfind("req:", 0) == 0) out += AsText(request.get(name.substr(4), ""));
-        else out += "${" + name + "}";
+        if (name == "now")
+          out += TimeText("%Y%m%d%H%M%S");
+        else if (name == "today")
+          out += TimeText("%Y%m%d");
+        else if (name == "trid")
+          out += trid;
+        else if (name.rfind("req:", 0) == 0)
+          out += AsText(request.get(name.substr(4), ""));
+        else
+          out += "${" + name + "}";
         pos = close + 1;
       }
       return out;
@@ -266,7 +280,8 @@ Decision Player::Decide(const Json::Value& request, const std::string& cmd) {
   // A dropped or broken reply does not use up the event it would have carried.
   bool delivered = d.kind == ReplyKind::kAnswer;
   if (cmd == "Status") {
-    if (delivered) AnswerStatus(request, &d);
+    if (delivered)
+      AnswerStatus(request, &d);
     else {
       // The broken reply still needs content (a header-only or non-JSON reply has none).
       int saved = status_answers_;
@@ -291,8 +306,10 @@ void Player::AnswerStatus(const Json::Value& request, Decision* d) {
   Json::Value answer(Json::objectValue);
   answer["Status"] = Pick(scenario_.doc["status"], index, "Ready");
   std::string mode = Pick(scenario_.doc["trid"], index, "echo").asString();
-  if (mode == "foreign") answer["VelkaTRID"] = kForeignTrid;
-  else if (mode != "none") answer["VelkaTRID"] = trid;
+  if (mode == "foreign")
+    answer["VelkaTRID"] = kForeignTrid;
+  else if (mode != "none")
+    answer["VelkaTRID"] = trid;
   const Json::Value& extra = scenario_.doc["status_fields"];
   if (extra.isObject()) {
     for (const auto& name : extra.getMemberNames()) answer[name] = extra[name];
@@ -393,8 +410,8 @@ void Player::AnswerOther(const Json::Value& request, const std::string& cmd, Dec
   } else if (cmd == "VelkaRegisterQuery") {
     answer["ResCd"] = "0";
     answer["ResMsg"] = "가맹점 등록 완료";
-    Json::Value shop = scenario_.doc.isMember("shopinfo") ? scenario_.doc["shopinfo"]
-                                                          : DefaultShopInfo();
+    Json::Value shop =
+        scenario_.doc.isMember("shopinfo") ? scenario_.doc["shopinfo"] : DefaultShopInfo();
     for (const auto& name : shop.getMemberNames()) answer[name] = shop[name];
   } else {
     answer["ResCd"] = "9999";
@@ -404,8 +421,8 @@ void Player::AnswerOther(const Json::Value& request, const std::string& cmd, Dec
   d->answer = Expand(answer, trid, request);
   if (cmd == "VelkaRegisterQuery" && AsText(d->answer["ResCd"]) == "0" &&
       scenario_.doc.get("write_shopinfo", true).asBool()) {
-    Json::Value shop = scenario_.doc.isMember("shopinfo") ? scenario_.doc["shopinfo"]
-                                                          : DefaultShopInfo();
+    Json::Value shop =
+        scenario_.doc.isMember("shopinfo") ? scenario_.doc["shopinfo"] : DefaultShopInfo();
     d->shop_info = Expand(shop, trid, request);
   }
 }

@@ -41,17 +41,17 @@ struct CopyData {
 
 struct Decision {
   ReplyKind kind = ReplyKind::kAnswer;
-  Json::Value answer;          // kAnswer, kNoConnectionClose
-  std::string non_json_body;   // kNonJson
-  int stall_ms = 0;            // wait before answering
-  int split_bytes = 0;         // > 0: the reply goes out in TLS records of this many bytes
-  int split_gap_ms = 0;        // pause between those records
-  int hold_ms = 60000;         // kNoReply: the longest the connection is held
+  Json::Value answer;         // kAnswer, kNoConnectionClose
+  std::string non_json_body;  // kNonJson
+  int stall_ms = 0;           // wait before answering
+  int split_bytes = 0;        // > 0: the reply goes out in TLS records of this many bytes
+  int split_gap_ms = 0;       // pause between those records
+  int hold_ms = 60000;        // kNoReply: the longest the connection is held
   std::vector<CopyData> copydata;
   std::string copydata_window;  // ReqWinHandle of the session, "%02X"
   Json::Value shop_info;        // not null: write VELKA_SHOPINFO.ini with these keys
   bool exit_after_reply = false;
-  std::string fault;            // name of the fault applied, "" when none
+  std::string fault;  // name of the fault applied, "" when none
 };
 
 // The parsed scenario file.

@@ -90,11 +90,16 @@ int TlsStream::Drive(Op op, int timeout_ms) {
     if (rc > 0) return rc;
     int err = SSL_get_error(ssl_.get(), rc);
     short events = 0;
-    if (err == SSL_ERROR_WANT_READ) events = POLLIN;
-    else if (err == SSL_ERROR_WANT_WRITE) events = POLLOUT;
-    else if (err == SSL_ERROR_ZERO_RETURN) return 0;
-    else if (err == SSL_ERROR_SYSCALL && rc == 0) return 0;  // end of stream without close_notify
-    else return -2;
+    if (err == SSL_ERROR_WANT_READ)
+      events = POLLIN;
+    else if (err == SSL_ERROR_WANT_WRITE)
+      events = POLLOUT;
+    else if (err == SSL_ERROR_ZERO_RETURN)
+      return 0;
+    else if (err == SSL_ERROR_SYSCALL && rc == 0)
+      return 0;  // end of stream without close_notify
+    else
+      return -2;
     pollfd p{fd_.get(), events, 0};
     int wait = timeout_ms < 0 ? -1 : RemainingMs(deadline);
     if (timeout_ms >= 0 && wait == 0) return -1;
@@ -147,8 +152,8 @@ bool TlsStream::Connect(SSL_CTX* ctx, UniqueFd fd, const std::string& peer_name,
       long verify = SSL_get_verify_result(ssl_.get());
       std::string detail = TlsErrorText();
       *error = rc == -1 ? std::string("handshake timed out")
-                        : "handshake failed: " + detail + " (verify: " +
-                              X509_verify_cert_error_string(verify) + ")";
+                        : "handshake failed: " + detail +
+                              " (verify: " + X509_verify_cert_error_string(verify) + ")";
     }
     return false;
   }
@@ -157,9 +162,9 @@ bool TlsStream::Connect(SSL_CTX* ctx, UniqueFd fd, const std::string& peer_name,
 
 bool TlsStream::Write(std::string_view data, int timeout_ms) {
   while (!data.empty()) {
-    int rc = Drive(
-        [&] { return SSL_write(ssl_.get(), data.data(), static_cast<int>(data.size())); },
-        timeout_ms);
+    int rc =
+        Drive([&] { return SSL_write(ssl_.get(), data.data(), static_cast<int>(data.size())); },
+              timeout_ms);
     if (rc <= 0) return false;
     data.remove_prefix(static_cast<size_t>(rc));
   }

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 
-
 namespace sim {
 
 PtyPrinter::~PtyPrinter() {
@@ -94,8 +93,7 @@ void PtyPrinter::Clear() {
 bool PtyPrinter::WaitFor(const std::function<bool(const std::string&)>& done,
                          int timeout_ms) const {
   std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                      [&] { return done(bytes_); });
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return done(bytes_); });
 }
 
 bool PtyPrinter::WaitForSize(size_t count, int timeout_ms) const {

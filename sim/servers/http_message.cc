@@ -177,7 +177,8 @@ void WriteHttpAnswer(Connection* conn, const HttpAnswer& a, int timeout_ms) {
     head += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   for (const std::string& line : a.extra_headers) head += line + "\r\n";
-  if (a.header_padding > 0) head += "X-Velka-Padding: " + std::string(a.header_padding, 'p') + "\r\n";
+  if (a.header_padding > 0)
+    head += "X-Velka-Padding: " + std::string(a.header_padding, 'p') + "\r\n";
   head += "Connection: close\r\n\r\n";
   std::string body = a.body;
   if (a.chunked) {

@@ -44,15 +44,15 @@ struct HttpAnswer {
   std::string content_type = "application/octet-stream";
   std::string body;
   // Faults.
-  bool content_length = true;  // false: no Content-Length header
-  long cut_body_at = -1;       // >= 0: send only this many body bytes, then close
-  size_t header_padding = 0;   // > 0: an extra header line of this many bytes
-  int delay_ms = 0;            // wait before the first byte
-  bool close_silently = false; // write nothing at all
-  bool chunked = false;        // body in chunked transfer coding, no Content-Length
-  int silent_ms = 0;           // > 0: write nothing, hold the connection until the client leaves
-                               // or this long has passed
-  int drip_gap_ms = 0;         // > 0: the body in pieces of drip_bytes, this long apart
+  bool content_length = true;   // false: no Content-Length header
+  long cut_body_at = -1;        // >= 0: send only this many body bytes, then close
+  size_t header_padding = 0;    // > 0: an extra header line of this many bytes
+  int delay_ms = 0;             // wait before the first byte
+  bool close_silently = false;  // write nothing at all
+  bool chunked = false;         // body in chunked transfer coding, no Content-Length
+  int silent_ms = 0;            // > 0: write nothing, hold the connection until the client leaves
+                                // or this long has passed
+  int drip_gap_ms = 0;          // > 0: the body in pieces of drip_bytes, this long apart
   size_t drip_bytes = 1;
   size_t junk_bytes = 0;  // > 0: the body is this many bytes of junk instead of `body`,
                           // made piece by piece as it is sent (never held whole)

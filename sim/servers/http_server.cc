@@ -24,7 +24,10 @@ constexpr size_t kMaxConnections = 128;
 
 HttpServer::HttpServer(std::string name, SSL_CTX* ctx, Router* router, JsonLinesWriter* record)
     : LoopbackServer("[velka-servers] " + name, kMaxConnections),
-      name_(std::move(name)), ctx_(ctx), router_(router), record_(record) {}
+      name_(std::move(name)),
+      ctx_(ctx),
+      router_(router),
+      record_(record) {}
 
 HttpServer::~HttpServer() { Stop(); }
 

@@ -50,20 +50,34 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
     const char* v = has_value ? argv[i + 1] : "";
-    if (a == "--untrusted") { o->untrusted = true; continue; }
+    if (a == "--untrusted") {
+      o->untrusted = true;
+      continue;
+    }
     if (!has_value) return false;
     ++i;
-    if (a == "--https-port") { if (!ParsePort(v, &o->https_port)) return false; }
-    else if (a == "--fallback-port") { if (!ParsePort(v, &o->fallback_port)) return false; }
-    else if (a == "--http-port") { if (!ParsePort(v, &o->http_port)) return false; }
-    else if (a == "--port-file") o->port_file = v;
-    else if (a == "--files") o->files = v;
-    else if (a == "--config") o->config = v;
-    else if (a == "--record") o->record = v;
-    else if (a == "--cert-dir") o->cert_dir = v;
-    else if (a == "--parent-pid") o->lifetime.parent_pid = std::atoi(v);
-    else if (a == "--time-limit-s") o->lifetime.time_limit_s = std::atoi(v);
-    else return false;
+    if (a == "--https-port") {
+      if (!ParsePort(v, &o->https_port)) return false;
+    } else if (a == "--fallback-port") {
+      if (!ParsePort(v, &o->fallback_port)) return false;
+    } else if (a == "--http-port") {
+      if (!ParsePort(v, &o->http_port)) return false;
+    } else if (a == "--port-file")
+      o->port_file = v;
+    else if (a == "--files")
+      o->files = v;
+    else if (a == "--config")
+      o->config = v;
+    else if (a == "--record")
+      o->record = v;
+    else if (a == "--cert-dir")
+      o->cert_dir = v;
+    else if (a == "--parent-pid")
+      o->lifetime.parent_pid = std::atoi(v);
+    else if (a == "--time-limit-s")
+      o->lifetime.time_limit_s = std::atoi(v);
+    else
+      return false;
   }
   return true;
 }

@@ -140,8 +140,8 @@ HttpAnswer Router::Answer(const std::string& server, const HttpRequest& request,
       answer = JsonAnswer(200, config_.get("webhook_answer", body));
     }
   } else if (request.method == "GET") {
-    answer = EndsWithNoCase(path, std::string("/") + kFileList) ? ServeFileList(path)
-                                                               : ServeFile(path);
+    answer =
+        EndsWithNoCase(path, std::string("/") + kFileList) ? ServeFileList(path) : ServeFile(path);
   } else {
     answer = StatusAnswer(405, "Method Not Allowed");
   }
@@ -149,8 +149,8 @@ HttpAnswer Router::Answer(const std::string& server, const HttpRequest& request,
   return answer;
 }
 
-void Router::ApplyFault(const std::string& server, const HttpRequest& request,
-                        HttpAnswer* answer, std::string* fault) {
+void Router::ApplyFault(const std::string& server, const HttpRequest& request, HttpAnswer* answer,
+                        std::string* fault) {
   const Json::Value& faults = config_["faults"];
   if (!faults.isArray()) return;
   for (Json::ArrayIndex i = 0; i < faults.size(); ++i) {
@@ -256,8 +256,8 @@ HttpAnswer Router::ServeFileList(const std::string& path) const {
       }
     }
     std::sort(names.begin(), names.end());
-    content = "[COMMON]\r\nPROCESS_COUNT=" + std::to_string(names.size()) +
-              "\r\n[VELKA_PROCESS]\r\n";
+    content =
+        "[COMMON]\r\nPROCESS_COUNT=" + std::to_string(names.size()) + "\r\n[VELKA_PROCESS]\r\n";
     for (size_t i = 0; i < names.size(); ++i) {
       content += "PROCESS_LIST_" + std::to_string(i + 1) + "=" + names[i] + "\r\n";
     }

@@ -241,10 +241,9 @@ bool AgentProcess::Start(const std::string& dir, const Json::Value& scenario,
   std::string port_file = dir + "/agent.port";
   std::filesystem::remove(port_file);
   journal_ = dir + "/velka_agent_journal.jsonl";
-  std::vector<std::string> argv = {program,        "0",       "--port-file",
-                                   port_file,      "--journal", journal_,
-                                   "--cert-dir",   certs,     "--parent-pid",
-                                   std::to_string(::getpid())};
+  std::vector<std::string> argv = {
+      program,  "0",          "--port-file", port_file,      "--journal",
+      journal_, "--cert-dir", certs,         "--parent-pid", std::to_string(::getpid())};
   if (!scenario.isNull()) {
     argv.push_back("--scenario");
     argv.push_back(WriteScenarioLike(dir + "/velka_scenario.json", scenario));
@@ -264,7 +263,8 @@ bool AgentProcess::Start(const std::string& dir, const Json::Value& scenario,
   WaitUntil([&] { return std::filesystem::exists(port_file) || !process_.running(); },
             kStartTimeoutMs);
   std::string text;
-  if (!ReadFile(port_file, &text) || (port_ = static_cast<uint16_t>(std::atoi(text.c_str()))) == 0) {
+  if (!ReadFile(port_file, &text) ||
+      (port_ = static_cast<uint16_t>(std::atoi(text.c_str()))) == 0) {
     error_ = StartFailure(&process_, std::filesystem::exists(port_file));
     return false;
   }
@@ -291,9 +291,17 @@ bool ServersProcess::Start(const std::string& dir, const std::string& files_dir,
   std::string port_file = dir + "/servers.ports";
   std::filesystem::remove(port_file);
   record_ = dir + "/servers_record.jsonl";
-  std::vector<std::string> argv = {ServersPath(), "--port-file", port_file,  "--files",
-                                   files_dir,     "--record",    record_,    "--cert-dir",
-                                   certs,         "--parent-pid", std::to_string(::getpid())};
+  std::vector<std::string> argv = {ServersPath(),
+                                   "--port-file",
+                                   port_file,
+                                   "--files",
+                                   files_dir,
+                                   "--record",
+                                   record_,
+                                   "--cert-dir",
+                                   certs,
+                                   "--parent-pid",
+                                   std::to_string(::getpid())};
   if (!config.isNull()) {
     config_ = WriteScenarioLike(dir + "/servers.json", config);
     argv.push_back("--config");

@@ -88,10 +88,10 @@ std::string ReplyBody(const std::string& reply);
 struct Exchange {
   bool connected = false;  // TCP and TLS handshake succeeded
   std::string error;
-  std::string reply;       // everything read until the peer closed (or the read time-out)
-  bool resumed = false;    // the TLS session was resumed
-  bool closed = false;     // the peer closed (false: the read timed out with the line open)
-  int reads = 0;           // reads that returned data (a TLS read returns one record at most)
+  std::string reply;     // everything read until the peer closed (or the read time-out)
+  bool resumed = false;  // the TLS session was resumed
+  bool closed = false;   // the peer closed (false: the read timed out with the line open)
+  int reads = 0;         // reads that returned data (a TLS read returns one record at most)
 };
 
 // A TLS client that trusts one root (the test root by default) and keeps the last session of

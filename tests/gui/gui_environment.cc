@@ -10,7 +10,6 @@ class XvfbEnvironment : public testing::Environment {
   void SetUp() override { ASSERT_TRUE(guitest::StartDisplay()) << "Xvfb or GTK did not start"; }
 };
 
-testing::Environment* const g_environment =
-    testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 }  // namespace

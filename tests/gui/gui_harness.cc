@@ -1,9 +1,9 @@
 // Xvfb, xdotool and main-loop helpers for the window tests; see gui_harness.h.
 #include "tests/gui/gui_harness.h"
 
+#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +31,8 @@ bool StartDisplay() {
   if (pipe(fds) != 0) return false;
   // -displayfd: the server takes the first free display number and writes it to the pipe.
   const std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp", "-noreset", nullptr};
+  const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                        "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
   g_xvfb = fork();
   if (g_xvfb == 0) {
     // The server ends with the test program however that ends, and keeps none of its output
@@ -121,15 +121,17 @@ Point ControlCenter(const SkinControl& control) {
   int x, y, w, h;
   control.GetRect(&x, &y, &w, &h);
   // A control placed just now gets its place at the next layout.
-  PumpUntil([&] {
-    GtkWidget* wd = control.widget();
-    if (!wd || !gtk_widget_get_mapped(wd)) return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(wd, &a);
-    int tx = -1, ty = -1;
-    gtk_widget_translate_coordinates(wd, gtk_widget_get_toplevel(wd), 0, 0, &tx, &ty);
-    return a.width == w && tx == x && ty == y;
-  }, 3000);
+  PumpUntil(
+      [&] {
+        GtkWidget* wd = control.widget();
+        if (!wd || !gtk_widget_get_mapped(wd)) return false;
+        GtkAllocation a;
+        gtk_widget_get_allocation(wd, &a);
+        int tx = -1, ty = -1;
+        gtk_widget_translate_coordinates(wd, gtk_widget_get_toplevel(wd), 0, 0, &tx, &ty);
+        return a.width == w && tx == x && ty == y;
+      },
+      3000);
   return ScreenPoint(control.widget(), w / 2, h / 2);
 }
 
@@ -154,11 +156,12 @@ bool Key(const std::string& keysym) { return Xdo({"key", "--clearmodifiers", key
 
 bool WaitShown(const ObjDialog& dialog) {
   return PumpUntil([&] {
-    GtkWidget* w = dialog.GetGtkWindow();
-    if (!w || !gtk_widget_get_mapped(w)) return false;
-    GdkWindow* gw = gtk_widget_get_window(w);
-    return gw && gdk_window_is_viewable(gw);
-  }) && (PumpFor(80), true);
+           GtkWidget* w = dialog.GetGtkWindow();
+           if (!w || !gtk_widget_get_mapped(w)) return false;
+           GdkWindow* gw = gtk_widget_get_window(w);
+           return gw && gdk_window_is_viewable(gw);
+         }) &&
+         (PumpFor(80), true);
 }
 
 bool FocusDialog(const ObjDialog& dialog) {

@@ -28,8 +28,6 @@ TEST(Headless, AnInvisibleDialogRunsWithoutADisplay) {
   unsetenv("DISPLAY");
   TestDialog d("VelkaNFCDLL");
   d.SetInvisible(true);
-  d.on_init = [](TestDialog* self) {
-    platform::PostMessage(self->GetSafeHwnd(), WM_CLOSE, 0, 0);
-  };
+  d.on_init = [](TestDialog* self) { platform::PostMessage(self->GetSafeHwnd(), WM_CLOSE, 0, 0); };
   EXPECT_EQ(d.DoModal(), IDCANCEL);
 }

@@ -105,11 +105,12 @@ TEST(ObjDialog, ModalRunEndsWithItsCodeAndTheWindowGoes) {
   bool open_during = false;
   Script s;
   s.WaitFor("shown", [&] { return guitest::WaitShown(d); })
-      .Do("look", [&] {
-        during = d.GetSafeHwnd();
-        open_during = d.IsOpen();
-        second = d.DoModal();  // already open: refused at once
-      })
+      .Do("look",
+          [&] {
+            during = d.GetSafeHwnd();
+            open_during = d.IsOpen();
+            second = d.DoModal();  // already open: refused at once
+          })
       .Do("end", [&] { d.EndDialog(42); });
   EXPECT_EQ(s.RunDuring([&] { return d.DoModal(); }, [&] { d.EndDialog(-99); }), 42);
   EXPECT_TRUE(open_during);
@@ -137,11 +138,10 @@ TEST(ObjDialog, HandleReachesTheWindowThroughTheMessageLayer) {
   TestDialog d("VelkaNFCDLL");
   HWND found = 0;
   Script s;
-  s.WaitFor("shown", [&] { return guitest::WaitShown(d); })
-      .Do("find and close", [&] {
-        found = platform::FindWindow("velkanfcdll");
-        platform::PostMessage(d.GetSafeHwnd(), WM_CLOSE, 0, 0);
-      });
+  s.WaitFor("shown", [&] { return guitest::WaitShown(d); }).Do("find and close", [&] {
+    found = platform::FindWindow("velkanfcdll");
+    platform::PostMessage(d.GetSafeHwnd(), WM_CLOSE, 0, 0);
+  });
   EXPECT_EQ(s.RunDuring([&] { return d.DoModal(); }, [&] { d.EndDialog(-99); }), IDCANCEL);
   EXPECT_TRUE(s.completed()) << s.stuck_at();
   EXPECT_NE(found, 0u);
@@ -192,7 +192,8 @@ TEST(ObjDialog, DraggingTheBodyMovesTheWindowOnlyWhenEnabled) {
       EXPECT_TRUE(PumpUntil([&] {
         d.GetWindowRect(&x1, &y1, &w, &h);
         return std::abs(x1 - x0 - 60) <= 2 && std::abs(y1 - y0 - 42) <= 2;
-      })) << x1 - x0 << "," << y1 - y0;
+      })) << x1 - x0
+          << "," << y1 - y0;
     } else {
       d.GetWindowRect(&x1, &y1, &w, &h);
       EXPECT_EQ(x1, x0);

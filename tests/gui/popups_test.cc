@@ -38,8 +38,7 @@ int RunModal(ObjDialog& d, Script& s, ObjDialog* owner = nullptr) {
   full.WaitFor("focused", [&] { return d.IsOpen() && guitest::FocusDialog(d); });
   int result = s.RunDuring(
       [&] {
-        return full.RunDuring([&] { return d.DoModal(owner); }, [&] { d.DestroyWindow(); },
-                              15000);
+        return full.RunDuring([&] { return d.DoModal(owner); }, [&] { d.DestroyWindow(); }, 15000);
       },
       [&] { d.DestroyWindow(); }, 15000);
   EXPECT_TRUE(s.completed()) << "stuck at: " << s.stuck_at();
@@ -70,9 +69,7 @@ TEST_F(Popups, MessagePopupShowsTheMessageAloneOrWithTheCodeThreeLinesBelow) {
        shown = Text(popup, PopupDialog::IDC_TEXT);
        int x, y;
        popup.GetWindowRect(&x, &y, &w, &h);
-     }).Do("press OK", [&] {
-      guitest::Click(guitest::ControlCenter(*popup.GetDlgItem(IDOK)));
-    });
+     }).Do("press OK", [&] { guitest::Click(guitest::ControlCenter(*popup.GetDlgItem(IDOK))); });
     EXPECT_EQ(RunModal(popup, s), IDOK);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(w, 520);
@@ -83,8 +80,8 @@ TEST_F(Popups, MessagePopupShowsTheMessageAloneOrWithTheCodeThreeLinesBelow) {
 // A message breaks at blanks only (never inside a Korean word) and stands in the middle of its box.
 TEST_F(Popups, MessagePopupKeepsKoreanWordsWholeAndCentresTheText) {
   PopupDialog popup;
-  popup.SetMessage(ui::Cp949(
-      "결제 도중 오류가 발생했습니다. 결제내역 확인 후에 다음 결제를 진행해 주세요."));
+  popup.SetMessage(
+      ui::Cp949("결제 도중 오류가 발생했습니다. 결제내역 확인 후에 다음 결제를 진행해 주세요."));
   int top = -1, bottom = -1;
   std::vector<std::string> lines;
   Script s;
@@ -176,12 +173,13 @@ TEST_F(Popups, StopSplitQuestionAnswersByKeysAndIgnoresEnterEscTabAndSpace) {
 }
 
 TEST_F(Popups, StopSplitButtonsEndWithTheirAnswers) {
-  for (auto [id, result] : {std::pair{int(PopupConfirmDialog::IDC_NO), 0},
-                            {int(PopupConfirmDialog::IDC_YES), 1}}) {
+  for (auto [id, result] :
+       {std::pair{int(PopupConfirmDialog::IDC_NO), 0}, {int(PopupConfirmDialog::IDC_YES), 1}}) {
     PopupConfirmDialog confirm;
     confirm.SetMode(PopupConfirmDialog::kStopSplit);
     Script s;
-    s.Do("click", [&, id = id] { guitest::Click(guitest::ControlCenter(*confirm.GetDlgItem(id))); });
+    s.Do("click",
+         [&, id = id] { guitest::Click(guitest::ControlCenter(*confirm.GetDlgItem(id))); });
     EXPECT_EQ(RunModal(confirm, s), result) << id;
   }
 }
@@ -331,19 +329,21 @@ TEST_F(Popups, LibraryPopupShowsCodeAndMessageAndClosesWithUpperCaseY) {
   bool topmost = false;
   int w = 0, h = 0;
   Script s;
-  s.Do("read", [&] {
-     shown = Text(popup, NfcPopupDialog::IDC_TEXT);
-     found = platform::FindWindow(NfcPopupDialog::kClassName);
-     own = popup.GetSafeHwnd();
-     topmost = popup.IsTopMost();
-     int x, y;
-     popup.GetWindowRect(&x, &y, &w, &h);
-   })
+  s.Do("read",
+       [&] {
+         shown = Text(popup, NfcPopupDialog::IDC_TEXT);
+         found = platform::FindWindow(NfcPopupDialog::kClassName);
+         own = popup.GetSafeHwnd();
+         topmost = popup.IsTopMost();
+         int x, y;
+         popup.GetWindowRect(&x, &y, &w, &h);
+       })
       .Do("lower-case y", [&] { guitest::Key("y"); })
-      .WaitFor("still open", [&] {
-        guitest::PumpFor(80);
-        return popup.IsOpen();
-      })
+      .WaitFor("still open",
+               [&] {
+                 guitest::PumpFor(80);
+                 return popup.IsOpen();
+               })
       .Do("upper-case Y", [&] { guitest::Key("Y"); });
   EXPECT_EQ(RunModal(popup, s), IDOK);
   EXPECT_EQ(shown, "[C0006]" + message);

@@ -259,7 +259,7 @@ TEST_F(Controls, FocusRectangleIsDrawnInsideTheMargin) {
   ASSERT_TRUE(PumpUntil([&] { return b.state().focused(); }));
   const int dark = dark_on_row(4);
   EXPECT_EQ(dark_on_row(5), 0);  // only on the inset line
-  EXPECT_GT(dark, 40);  // a dotted line: about every other pixel
+  EXPECT_GT(dark, 40);           // a dotted line: about every other pixel
   EXPECT_LT(dark, 110);
 }
 
@@ -344,17 +344,23 @@ TEST_F(Controls, EditBorderShowsFocusOnlyWhileThePointerIsOverIt) {
   } steps[] = {
       {"focused, pointer away", [&] { edit.SetFocus(); }, false, true, {0x996666, 0xCAAEAE}},
       {"focused, pointer over",
-       [&] { guitest::MoveMouse(guitest::ControlCenter(edit)); }, true, true,
+       [&] { guitest::MoveMouse(guitest::ControlCenter(edit)); },
+       true,
+       true,
        {0x3366FF, 0x84A3FF}},
       {"not focused, pointer over", [&] { other.SetFocus(); }, true, false, {0x58B000, 0x20BD7A}},
-      {"pointer away", [&] { guitest::MoveMouse(guitest::DialogPoint(dialog_, 450, 350)); },
-       false, false, {0x996666, 0xCAAEAE}},
+      {"pointer away",
+       [&] { guitest::MoveMouse(guitest::DialogPoint(dialog_, 450, 350)); },
+       false,
+       false,
+       {0x996666, 0xCAAEAE}},
       {"disabled", [&] { edit.EnableWindow(false); }, false, false, {0x606060, 0x808080}},
   };
   for (const Step& s : steps) {
     s.act();
-    ASSERT_TRUE(PumpUntil([&] { return edit.hovered() == s.hovered && edit.focused() == s.focused; }))
-        << s.what;
+    ASSERT_TRUE(PumpUntil([&] {
+      return edit.hovered() == s.hovered && edit.focused() == s.focused;
+    })) << s.what;
     guitest::PumpFor(40);
     unsigned inner, outer;
     border(&inner, &outer);
@@ -378,8 +384,7 @@ TEST_F(Controls, EditTakesTypedTextAndATransparentOneDrawsNoBorder) {
   edit.SetFocus();
   ASSERT_TRUE(PumpUntil([&] { return edit.focused(); }));
   ASSERT_TRUE(guitest::Xdo({"type", "--delay", "20", "1234567"}));
-  ASSERT_TRUE(PumpUntil([&] { return edit.GetWindowText() == "12345"; }))
-      << edit.GetWindowText();
+  ASSERT_TRUE(PumpUntil([&] { return edit.GetWindowText() == "12345"; })) << edit.GetWindowText();
   EXPECT_GE(changes, 5);
   clear.SetWindowText("2024");
   EXPECT_EQ(clear.GetWindowText(), "2024");

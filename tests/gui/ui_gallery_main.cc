@@ -86,8 +86,8 @@ class ButtonPage : public ObjDialog {
     // Each product button at its own size, normal then pressed.
     const struct {
       int picture, x, y, w, h;
-    } faces[] = {{161, 30, 270, 285, 76}, {160, 325, 270, 285, 76}, {163, 30, 356, 285, 76},
-                 {164, 325, 356, 285, 76}, {265, 30, 442, 92, 70},  {266, 132, 442, 92, 70},
+    } faces[] = {{161, 30, 270, 285, 76},  {160, 325, 270, 285, 76}, {163, 30, 356, 285, 76},
+                 {164, 325, 356, 285, 76}, {265, 30, 442, 92, 70},   {266, 132, 442, 92, 70},
                  {208, 240, 450, 150, 54}, {207, 400, 450, 150, 54}, {287, 30, 522, 192, 68},
                  {288, 232, 522, 192, 68}, {206, 434, 530, 150, 54}, {205, 594, 530, 150, 54}};
     for (int i = 0; i < 12; ++i) {
@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
   PopupConfirmDialog summary;
   summary.SetMode(PopupConfirmDialog::kSplitSummary);
   summary.SetAmounts(1250000, 0, 7);
-  summary.SetListText(
-      "150,000 / 200,000 / 250,000 / 100,000 / \r\n300,000 / 125,000 / 125,000");
+  summary.SetListText("150,000 / 200,000 / 250,000 / 100,000 / \r\n300,000 / 125,000 / 125,000");
   Show(summary, "popup_confirm_summary");
 
   PopupContactHelpDialog card;

@@ -44,7 +44,7 @@ TEST(SkinButtonState, DragOffAndBackFollowsThePointerAndReleaseOutsideSendsNoCli
   EXPECT_EQ(s.Plan().picture, PictureSlot::kDown);
   EXPECT_TRUE(s.MouseMove(false));
   EXPECT_EQ(s.Plan().picture, PictureSlot::kNormal);  // raised again, no hover while held
-  EXPECT_FALSE(s.MouseMove(false));                    // no change, no redraw
+  EXPECT_FALSE(s.MouseMove(false));                   // no change, no redraw
   EXPECT_TRUE(s.MouseMove(true));
   EXPECT_EQ(s.Plan().picture, PictureSlot::kDown);
   s.MouseMove(false);
@@ -62,8 +62,8 @@ TEST(SkinButtonState, ReleaseByKindChangesTheCheckAsTheKindSays) {
     bool checked_after;
     bool became_checked;
   } cases[] = {
-      {ButtonKind::kPush, false, false, false},  {ButtonKind::kCheck, false, true, false},
-      {ButtonKind::kCheck, true, false, false},  {ButtonKind::kRadio, false, true, true},
+      {ButtonKind::kPush, false, false, false}, {ButtonKind::kCheck, false, true, false},
+      {ButtonKind::kCheck, true, false, false}, {ButtonKind::kRadio, false, true, true},
       {ButtonKind::kRadio, true, true, false},
   };
   for (const Case& c : cases) {
@@ -154,9 +154,9 @@ TEST(EditBorder, ColoursByState) {
     bool enabled, hovered, focused;
     COLORREF inner, outer;
   } cases[] = {
-      {true, true, true, 0x3366FF, 0x84A3FF},   {true, true, false, 0x58B000, 0x20BD7A},
-      {true, false, true, 0x996666, 0xCAAEAE},  {true, false, false, 0x996666, 0xCAAEAE},
-      {false, true, true, 0x606060, 0x808080},  {false, false, false, 0x606060, 0x808080},
+      {true, true, true, 0x3366FF, 0x84A3FF},  {true, true, false, 0x58B000, 0x20BD7A},
+      {true, false, true, 0x996666, 0xCAAEAE}, {true, false, false, 0x996666, 0xCAAEAE},
+      {false, true, true, 0x606060, 0x808080}, {false, false, false, 0x606060, 0x808080},
   };
   for (const Case& c : cases) {
     const ui::EditBorder b = ui::EditBorderFor(c.enabled, c.hovered, c.focused);
@@ -169,10 +169,14 @@ TEST(GroupDigits, GroupsByThree) {
   struct Case {
     long long value;
     const char* text;
-  } cases[] = {{0, "0"},           {5, "5"},
-               {999, "999"},       {1000, "1,000"},
-               {12345, "12,345"},  {12345678, "12,345,678"},
-               {-1200, "-1,200"},  {2147483647, "2,147,483,647"},
+  } cases[] = {{0, "0"},
+               {5, "5"},
+               {999, "999"},
+               {1000, "1,000"},
+               {12345, "12,345"},
+               {12345678, "12,345,678"},
+               {-1200, "-1,200"},
+               {2147483647, "2,147,483,647"},
                {-2147483648LL, "-2,147,483,648"}};
   for (const Case& c : cases) EXPECT_EQ(ui::GroupDigits(c.value), c.text);
 }

@@ -11,9 +11,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -76,8 +76,7 @@ inline unsigned long FindWindowByTitle(const std::string& title_prefix) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(dpy.get(), children[i], &attrs) || attrs.map_state != IsViewable)
       continue;
-    if (wm_detail::TitleOf(dpy.get(), children[i]).rfind(title_prefix, 0) == 0)
-      found = children[i];
+    if (wm_detail::TitleOf(dpy.get(), children[i]).rfind(title_prefix, 0) == 0) found = children[i];
   }
   if (children != nullptr) XFree(children);
   return found;

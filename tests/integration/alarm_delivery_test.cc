@@ -9,7 +9,6 @@
 
 namespace {
 
-
 class AlarmDelivery : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -28,7 +28,8 @@ std::string LibraryV2() { return velka_test::ReadFile(kLibraryV2); }
 const char kList[] =
     "[COMMON]\r\nPROCESS_COUNT=6\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
     "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n"
-    "PROCESS_LIST_4=VelkaNfc-rootca.crt\r\nPROCESS_LIST_5=certutil_.exe\r\nPROCESS_LIST_6=certadm.dll\r\n";
+    "PROCESS_LIST_4=VelkaNfc-rootca.crt\r\nPROCESS_LIST_5=certutil_.exe\r\nPROCESS_LIST_6=certadm."
+    "dll\r\n";
 
 class Installer : public ::testing::Test {
  protected:
@@ -53,12 +54,12 @@ class Installer : public ::testing::Test {
     Json::Value scenario;
     scenario["runs"][0]["result"]["ResCd"] = "0";
     shop_ = std::make_unique<velka_test::Shop>(scenario, options);
-    velka_test::WriteFile(shop_->dir() + "/VELKA_SERVICE.ini",
-                          "[SERVICE]\r\nDOWNLOAD_SERVER=https://localhost:" +
-                              std::to_string(download_port ? download_port : servers_.https_port()) +
-                              "/velka/offline/pos\r\n" +
-                              "FALLBACK_SERVER=https://localhost:" +
-                              std::to_string(servers_.fallback_port()) + "/stdev/Velka_EXE\r\n");
+    velka_test::WriteFile(
+        shop_->dir() + "/VELKA_SERVICE.ini",
+        "[SERVICE]\r\nDOWNLOAD_SERVER=https://localhost:" +
+            std::to_string(download_port ? download_port : servers_.https_port()) +
+            "/velka/offline/pos\r\n" + "FALLBACK_SERVER=https://localhost:" +
+            std::to_string(servers_.fallback_port()) + "/stdev/Velka_EXE\r\n");
   }
   std::vector<std::string> Paths(const std::string& server) {
     std::vector<std::string> out;

@@ -14,9 +14,9 @@
 #include "platform/msg/message_layer.h"
 #include "sim/testing/sim_testing.h"
 #include "tests/gui/gui_harness.h"
+#include "tests/gui/window_manager.h"
 #include "tests/support/cp949.h"
 #include "tests/support/shop.h"
-#include "tests/gui/window_manager.h"
 
 namespace fs = std::filesystem;
 

@@ -112,9 +112,9 @@ TEST(LibraryLoad, StartsLogsAndStops) {
       R"(\[\d\d:\d\d:\d\d\.\d\d\d\]\[INFO \] DLLCALL - SetTotalAmount\(12000\)\r\n)");
   EXPECT_TRUE(std::regex_search(log, set_line)) << log;
   for (const char* line :
-       {"[DEBUG] ==========CSimpleLog START !!===========", "[INFO ] ==========NFCDLL START !!===========",
-        "[INFO ] LOG_LEVEL : [4]", "[INFO ] ENV_MODE : [R]",
-        "[INFO ] DLL Version : [" VELKA_PROJECT_VERSION "]"})
+       {"[DEBUG] ==========CSimpleLog START !!===========",
+        "[INFO ] ==========NFCDLL START !!===========", "[INFO ] LOG_LEVEL : [4]",
+        "[INFO ] ENV_MODE : [R]", "[INFO ] DLL Version : [" VELKA_PROJECT_VERSION "]"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 
   shop.Unload();

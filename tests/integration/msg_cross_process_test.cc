@@ -61,8 +61,7 @@ TEST(MsgCrossProcess, CopyDataAndCloseReachAWindowFoundByClass) {
 
   char text[] = "Select";
   COPYDATASTRUCT cds{35002, sizeof text, text};
-  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
-            35002 + 7);
+  EXPECT_EQ(platform::SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 35002 + 7);
   EXPECT_EQ(peer.ReadLine(), "COPY 35002 7 53656c65637400");
 
   COPYDATASTRUCT empty{5, 0, nullptr};

@@ -17,8 +17,6 @@ using velka_test::Shop;
 
 namespace {
 
-
-
 // Two events, then the approved end; `faults` is spliced in.
 Json::Value Scenario(const std::string& faults = "[]", const std::string& status = "\"Ready\"") {
   return velka_test::ParseJson(R"({"status": )" + status + R"(, "faults": )" + faults + R"(,
@@ -35,7 +33,9 @@ void Request(const Shop& shop) {
   shop.Set("SetErrEndPopYN", "N");
 }
 
-void AsyncRun(const Shop& shop) { shop.Bind<void (*)(uint64_t)>("NfcASyncRun")(shop.host_window()); }
+void AsyncRun(const Shop& shop) {
+  shop.Bind<void (*)(uint64_t)>("NfcASyncRun")(shop.host_window());
+}
 
 int CountEnds(const Shop& shop) {
   return static_cast<int>(std::count_if(shop.notifications().begin(), shop.notifications().end(),
@@ -61,7 +61,8 @@ TEST_P(SessionFailure, EndsWithItsCode) {
   Shop::Pump([] { return false; }, 300);  // nothing more may arrive
   EXPECT_EQ(CountEnds(shop), 1);
   EXPECT_STREQ(shop.Get("GetResCd"), c.res_cd);
-  if (c.agent_stopped) EXPECT_FALSE(shop.AgentRunning()) << "the agent is stopped after a broken session";
+  if (c.agent_stopped)
+    EXPECT_FALSE(shop.AgentRunning()) << "the agent is stopped after a broken session";
   if (std::string(c.name) == "AllEmpty") {
     EXPECT_EQ(shop.JournalOf("VelkaReConnect").size(), 4u) << "four reconnects, then the end";
     EXPECT_NE(shop.Log().find(velka_test::K("재연결 오류횟수 초과[4]")), std::string::npos);
@@ -76,12 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
              R"([{"cmd": "VelkaRun", "kind": "empty_reply"},
                  {"cmd": "VelkaReConnect", "kind": "empty_reply"}])",
              "C0006", true},
-        Case{"NonJson", R"([{"cmd": "VelkaReConnect", "nth": 1, "kind": "non_json"}])", "C0007", true},
-        Case{"NoConnectionClose", R"([{"cmd": "VelkaRun", "kind": "no_connection_close"}])", "C0007", true},
+        Case{"NonJson", R"([{"cmd": "VelkaReConnect", "nth": 1, "kind": "non_json"}])", "C0007",
+             true},
+        Case{"NoConnectionClose", R"([{"cmd": "VelkaRun", "kind": "no_connection_close"}])",
+             "C0007", true},
         // A reply in many small TLS records: the read thread takes three and the body is cut.
         Case{"SplitReply", R"([{"cmd": "VelkaRun", "kind": "split", "bytes": 8}])", "C0007", true},
         // The agent dies in the middle: no answer, and the reconnect finds nobody.
-        Case{"AgentDies", R"([{"cmd": "VelkaReConnect", "nth": 1, "kind": "crash"}])", "C0006", true}),
+        Case{"AgentDies", R"([{"cmd": "VelkaReConnect", "nth": 1, "kind": "crash"}])", "C0006",
+             true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(PaymentFaults, FourEmptyAnswersAreToleratedInAll) {
@@ -93,8 +97,10 @@ TEST(PaymentFaults, FourEmptyAnswersAreToleratedInAll) {
   EXPECT_STREQ(shop.Get("GetResCd"), "0");
   const std::string log = shop.Log();
   for (int n = 1; n <= 4; ++n)
-    EXPECT_NE(log.find(velka_test::K("==========벨카 재연결 성공 (" + std::to_string(n) + ") !!===========")),
-              std::string::npos) << n;
+    EXPECT_NE(log.find(velka_test::K("==========벨카 재연결 성공 (" + std::to_string(n) +
+                                     ") !!===========")),
+              std::string::npos)
+        << n;
   ASSERT_EQ(shop.notifications().size(), 3u) << "each event exactly once";
   EXPECT_EQ(shop.notifications()[0].dwData, 35001u);
   EXPECT_EQ(shop.notifications()[1].dwData, 35002u);
@@ -130,7 +136,8 @@ TEST(PaymentFaults, ForeignTridTwiceEndsTheAgent) {
   EXPECT_STREQ(shop.Get("GetResCd"), "C0005");
   EXPECT_EQ(shop.JournalOf("VelkaEnd").size(), 1u);
   EXPECT_EQ(shop.JournalOf("Status").size(), 2u);
-  EXPECT_NE(shop.Log().find("KillProcess() PostMessage!! Name[VelkaNFC] nCnt[0]"), std::string::npos);
+  EXPECT_NE(shop.Log().find("KillProcess() PostMessage!! Name[VelkaNFC] nCnt[0]"),
+            std::string::npos);
   EXPECT_FALSE(shop.AgentRunning());
 }
 

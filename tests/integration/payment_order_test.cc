@@ -26,8 +26,8 @@ struct Kind {
   const char* name;
   int number;
 };
-const Kind kKinds[] = {{"CardDetect", 1}, {"Select", 2},     {"SignData", 3},      {"PinData", 4},
-                       {"EncPinData", 5}, {"ETC", 6},        {"SignPadTimeOut", 7}};
+const Kind kKinds[] = {{"CardDetect", 1}, {"Select", 2}, {"SignData", 3},      {"PinData", 4},
+                       {"EncPinData", 5}, {"ETC", 6},    {"SignPadTimeOut", 7}};
 
 constexpr int kEvents = 50;
 
@@ -227,10 +227,12 @@ TEST_F(PaymentOrder, AHungHostGetsTheFullQueueRuleNotAHungLibrary) {
     ++at;
   }
   // Once the last delivery has ended nothing is pending: a barcode goes through.
-  ASSERT_TRUE(Shop::Pump([&] {
-    return shop.Log().find("Send CopyData Event End !!   ====== bNfcSendBarcode : True") !=
-           std::string::npos;
-  }, 10000));
+  ASSERT_TRUE(Shop::Pump(
+      [&] {
+        return shop.Log().find("Send CopyData Event End !!   ====== bNfcSendBarcode : True") !=
+               std::string::npos;
+      },
+      10000));
   shop.Bind<void (*)(const char*)>("NfcSendBarcode")("8801234567890");
   EXPECT_TRUE(Shop::Pump([&] { return shop.JournalOf("SendBarcode").size() == 1; }, 10000))
       << shop.Log();

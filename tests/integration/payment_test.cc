@@ -15,7 +15,6 @@ namespace {
 
 // Windows of these tests are announced in a runtime folder of their own.
 
-
 // A card payment: the card is detected, an item selected, then the approved result with a list.
 Json::Value PaymentScenario() {
   return velka_test::ParseJson(R"({
@@ -78,9 +77,10 @@ TEST(Payment, AsynchronousRunDeliversEveryEventThenTheResult) {
   // What the agent received.
   const auto status = shop.JournalOf("Status");
   ASSERT_FALSE(status.empty());
-  EXPECT_TRUE(std::regex_match(status[0]["json_text"].asString(),
-                               std::regex("\\{\n   \"Cmd\" : \"Status\",\n   \"VelkaMode\" : "
-                                          "\"[0-9.]+\",\n   \"VelkaTRID\" : \"\\d{17}_\\d{8,}\"\n\\}\n")))
+  EXPECT_TRUE(
+      std::regex_match(status[0]["json_text"].asString(),
+                       std::regex("\\{\n   \"Cmd\" : \"Status\",\n   \"VelkaMode\" : "
+                                  "\"[0-9.]+\",\n   \"VelkaTRID\" : \"\\d{17}_\\d{8,}\"\n\\}\n")))
       << status[0]["json_text"].asString();
   const auto runs = shop.JournalOf("VelkaRun");
   ASSERT_EQ(runs.size(), 1u);
@@ -93,7 +93,8 @@ TEST(Payment, AsynchronousRunDeliversEveryEventThenTheResult) {
   EXPECT_TRUE(std::regex_match(run["ReqWinHandle"].asString(), std::regex("[0-9A-F]{2,}")));
   const std::string raw = runs[0]["raw"].asString();
   EXPECT_EQ(raw.rfind("GET /?JSON_DATA=[{", 0), 0u);
-  EXPECT_NE(raw.find("\r\nser-Agent: Mozilla/5.0 (Windows NT 6.1; Win64; x64; Trident/7.0; rv:11.0) like Gecko\r\n"),
+  EXPECT_NE(raw.find("\r\nser-Agent: Mozilla/5.0 (Windows NT 6.1; Win64; x64; Trident/7.0; "
+                     "rv:11.0) like Gecko\r\n"),
             std::string::npos);
   EXPECT_EQ(raw.substr(raw.size() - 4), "\r\n\r\n");
   const auto reconnects = shop.JournalOf("VelkaReConnect");
@@ -126,7 +127,8 @@ TEST(Payment, SynchronousRunWithoutADisplay) {
 
 TEST(Payment, AuxiliaryCommands) {
   Json::Value scenario = PaymentScenario();
-  scenario["answers"]["VelkaNetworkCancel"] = velka_test::ParseJson(R"({"ResCd": "0", "ResMsg": "망취소 완료"})");
+  scenario["answers"]["VelkaNetworkCancel"] =
+      velka_test::ParseJson(R"({"ResCd": "0", "ResMsg": "망취소 완료"})");
   Shop shop(scenario);
   EXPECT_EQ(shop.Bind<int (*)()>("NfcSendNetworkCancel")(), 1);
   EXPECT_STREQ(shop.Get("GetResCd"), "0");

@@ -178,7 +178,8 @@ TEST_F(RequestControlTest, ABoundedDownloadEndsByItsDeadlineOrItsStopFlag) {
 
 TEST_F(RequestControlTest, DownloadsAFileWhole) {
   Start(Json::Value());
-  ASSERT_EQ(rc_.SSL_Request_File(Https("/velka/offline/pos/real/base/Velka.exe"), dir_ / "got.exe"), 1);
+  ASSERT_EQ(rc_.SSL_Request_File(Https("/velka/offline/pos/real/base/Velka.exe"), dir_ / "got.exe"),
+            1);
   EXPECT_EQ(ReadFile(dir_ / "got.exe"), big_);
   EXPECT_NE(LogText().find("Rcv Completed Total["), std::string::npos);
   const auto records = servers_.Records();
@@ -259,11 +260,13 @@ TEST_F(RequestControlTest, AnAnswerWithoutItsLengthGivesAnEmptyFileAndSaysSo) {
 TEST_F(RequestControlTest, TextAnswerFromItsCommonSection) {
   Start(Json::Value());
   std::string text = "unchanged";
-  ASSERT_EQ(rc_.SSL_Request_Text(Https("/velka/offline/pos/real/base/EXE_FILE_LIST.ini"), "", &text), 1);
+  ASSERT_EQ(
+      rc_.SSL_Request_Text(Https("/velka/offline/pos/real/base/EXE_FILE_LIST.ini"), "", &text), 1);
   EXPECT_EQ(text.rfind("[COMMON]", 0), 0u) << text;
   EXPECT_NE(text.find("PROCESS_LIST_1=Velka.exe"), std::string::npos);
   text = "unchanged";
-  ASSERT_EQ(rc_.SSL_Request_Text(Https("/velka/offline/pos/real/base/Velka.exe.missing"), "", &text), 1);
+  ASSERT_EQ(
+      rc_.SSL_Request_Text(Https("/velka/offline/pos/real/base/Velka.exe.missing"), "", &text), 1);
   EXPECT_EQ(text, "unchanged");
   EXPECT_NE(LogText().find(velka_test::K("Error: File내용이 없습니다.")), std::string::npos);
 }
@@ -279,8 +282,9 @@ TEST_F(RequestControlTest, PostsCountUtf8BytesAndThePlainLogPost) {
   for (const Json::Value& r : servers_.Records()) {
     EXPECT_EQ(r["method"].asString(), "POST");
     EXPECT_EQ(r["body"].asString(), "{\"text\":\"가\"}");
-    EXPECT_EQ(r["headers"]["content-length"].asString().empty() ? r["headers"]["Content-Length"].asString()
-                                                                : r["headers"]["content-length"].asString(),
+    EXPECT_EQ(r["headers"]["content-length"].asString().empty()
+                  ? r["headers"]["Content-Length"].asString()
+                  : r["headers"]["content-length"].asString(),
               "14");
   }
   EXPECT_EQ(servers_.Records()[0]["target"].asString(), "/hooks/abc?token=t");

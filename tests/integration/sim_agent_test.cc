@@ -62,12 +62,11 @@ class AgentTest : public ::testing::Test {
     ASSERT_TRUE(client_.ok());
   }
   void StartAgent(const Json::Value& scenario, std::vector<std::string> extra = {}) {
-    ASSERT_TRUE(agent_.Start(dir_.path(), scenario, extra, kAgent)) << "agent did not start: "
-                                                            << agent_.error();
+    ASSERT_TRUE(agent_.Start(dir_.path(), scenario, extra, kAgent))
+        << "agent did not start: " << agent_.error();
   }
   sim::testing::Exchange Send(const Json::Value& fields, int timeout_ms = 10000) {
-    return client_.Send(agent_.port(), "127.0.0.1", AgentRequestBytes(Message(fields)),
-                        timeout_ms);
+    return client_.Send(agent_.port(), "127.0.0.1", AgentRequestBytes(Message(fields)), timeout_ms);
   }
 
   TempDir dir_;
@@ -77,9 +76,8 @@ class AgentTest : public ::testing::Test {
 
 TEST_F(AgentTest, StatusIsAnsweredAndJournalledByteForByte) {
   StartAgent(Json::Value());
-  Json::Value status = Fields({{"Cmd", "Status"},
-                               {"VelkaMode", "1.0.0.1"},
-                               {"VelkaTRID", "20240131093015123_04560078"}});
+  Json::Value status = Fields(
+      {{"Cmd", "Status"}, {"VelkaMode", "1.0.0.1"}, {"VelkaTRID", "20240131093015123_04560078"}});
   std::string request = AgentRequestBytes(Message(status));
   auto ex = client_.Send(agent_.port(), "127.0.0.1", request);
   ASSERT_TRUE(ex.connected) << ex.error;
@@ -126,9 +124,10 @@ TEST_F(AgentTest, StatusScriptFollowsTheScenario) {
     ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
     for (size_t i = 0; i < c.expected_status.size(); ++i) {
       std::string trid = "20240101000000000_0000000" + std::to_string(i);
-      auto ex = client_.Send(agent.port(), "127.0.0.1",
-                             AgentRequestBytes(Message(Fields(
-                                 {{"Cmd", "Status"}, {"VelkaMode", ""}, {"VelkaTRID", trid.c_str()}}))));
+      auto ex = client_.Send(
+          agent.port(), "127.0.0.1",
+          AgentRequestBytes(Message(
+              Fields({{"Cmd", "Status"}, {"VelkaMode", ""}, {"VelkaTRID", trid.c_str()}}))));
       Json::Value body = ParseBody(ex.reply);
       EXPECT_EQ(body["Status"].asString(), c.expected_status[i]);
       if (c.expected_trid == "=") {
@@ -225,8 +224,7 @@ TEST_F(AgentTest, BuiltInScenarioPaysWithKoreanTextAndLists) {
   StartAgent(Json::Value());
   Json::Value run = Fields({{"Cmd", "VelkaRun"}, {"VelkaTRID", "T9"}, {"TradeMethod", "APPROVAL"}});
   EXPECT_EQ(ParseBody(Send(run).reply)["ResEvent"].asString(), "CardDetect");
-  Json::Value end =
-      ParseBody(Send(Fields({{"Cmd", "VelkaReConnect"}, {"VelkaTRID", "T9"}})).reply);
+  Json::Value end = ParseBody(Send(Fields({{"Cmd", "VelkaReConnect"}, {"VelkaTRID", "T9"}})).reply);
   EXPECT_EQ(end["ResEvent"].asString(), "End");
   EXPECT_EQ(end["ResCd"].asString(), "0");
   EXPECT_EQ(end["TradeMethod"].asString(), "APPROVAL");
@@ -260,9 +258,9 @@ TEST_F(AgentTest, RegisterQueryWritesShopInfoOnlyWhenItSucceeds) {
     scenario["shopinfo"]["registernumber"] = "2208112345";
     scenario["shopinfo"]["merchantName"] = "한글 상점";
     ASSERT_TRUE(agent.Start(dir.path(), scenario, {}, kAgent)) << agent.error();
-    auto ex = client_.Send(agent.port(), "127.0.0.1",
-                           AgentRequestBytes(Message(
-                               Fields({{"Cmd", "VelkaRegisterQuery"}, {"VelkaTRID", "R1"}}))));
+    auto ex = client_.Send(
+        agent.port(), "127.0.0.1",
+        AgentRequestBytes(Message(Fields({{"Cmd", "VelkaRegisterQuery"}, {"VelkaTRID", "R1"}}))));
     Json::Value body = ParseBody(ex.reply);
     EXPECT_EQ(body["ResCd"].asString(), code);
     EXPECT_EQ(body["VelkaTRID"].asString(), "R1");
@@ -337,8 +335,9 @@ TEST_F(AgentTest, ServesConcurrentMessagesWhileAPaymentEventIsPending) {
   sim::testing::Exchange pending;
   std::thread payment([&] {
     TlsClient own(RootCa());
-    pending = own.Send(agent_.port(), "127.0.0.1",
-                       AgentRequestBytes(Message(Fields({{"Cmd", "VelkaRun"}, {"VelkaTRID", "P"}}))));
+    pending =
+        own.Send(agent_.port(), "127.0.0.1",
+                 AgentRequestBytes(Message(Fields({{"Cmd", "VelkaRun"}, {"VelkaTRID", "P"}}))));
   });
   ASSERT_TRUE(sim::testing::WaitUntil([&] { return agent_.Messages().size() == 1; }, 10000));
   auto barcode = Send(Fields({{"Cmd", "SendBarcode"}, {"Barcode", "123"}}), 3000);
@@ -389,9 +388,9 @@ TEST_F(AgentTest, MalformedRequestsAreJournalledAndTheAgentKeepsServing) {
     EXPECT_EQ(messages[i]["reply"].asString(), "bad_request");
     EXPECT_NE(messages[i]["error"].asString().find(cases[i].error_part), std::string::npos);
   }
-  EXPECT_EQ(ParseBody(Send(Fields({{"Cmd", "Status"}, {"VelkaTRID", "A"}})).reply)["Status"]
-                .asString(),
-            "Ready");
+  EXPECT_EQ(
+      ParseBody(Send(Fields({{"Cmd", "Status"}, {"VelkaTRID", "A"}})).reply)["Status"].asString(),
+      "Ready");
 }
 
 TEST_F(AgentTest, CarriesItsVersionRecord) {
@@ -415,8 +414,9 @@ TEST_F(AgentTest, StartedWithThePortAloneUsesItsFolderAndTheEnvironment) {
     sim::testing::Exchange ex;
     sim::testing::WaitUntil(
         [&] {
-          ex = client_.Send(port, "127.0.0.1",
-                            AgentRequestBytes(Message(Fields({{"Cmd", "Status"}, {"VelkaTRID", "E"}}))));
+          ex = client_.Send(
+              port, "127.0.0.1",
+              AgentRequestBytes(Message(Fields({{"Cmd", "Status"}, {"VelkaTRID", "E"}}))));
           return ex.connected || !process.running();
         },
         10000);
@@ -446,7 +446,8 @@ TEST_F(AgentTest, StartedDetachedOutlivesTheMiddleProcess) {
   const std::string cert_env = "VELKA_SIM_CERT_DIR=" + sim::testing::CertFolder();
   const std::string folder = dir_.path();
   const std::string program = kAgent;
-  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port.c_str()), nullptr};
+  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port.c_str()),
+                        nullptr};
   std::vector<char*> envp;  // this program's environment and the certificate folder
   for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
   envp.push_back(const_cast<char*>(cert_env.c_str()));
@@ -479,9 +480,9 @@ TEST_F(AgentTest, StartedDetachedOutlivesTheMiddleProcess) {
   close(agent_pid_pipe[0]);
   ASSERT_GT(agent, 0);
   auto answers = [&] {
-    sim::testing::Exchange ex = client_.Send(
-        static_cast<uint16_t>(std::stoi(port)), "127.0.0.1",
-        AgentRequestBytes(Message(Fields({{"Cmd", "Status"}, {"VelkaTRID", "E"}}))));
+    sim::testing::Exchange ex =
+        client_.Send(static_cast<uint16_t>(std::stoi(port)), "127.0.0.1",
+                     AgentRequestBytes(Message(Fields({{"Cmd", "Status"}, {"VelkaTRID", "E"}}))));
     return ex.connected && ParseBody(ex.reply)["Status"].asString() == "Busy";
   };
   EXPECT_TRUE(sim::testing::WaitUntil(answers, 10000));

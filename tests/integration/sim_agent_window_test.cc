@@ -151,10 +151,10 @@ TEST_F(AgentWindowTest, CopyDataToAMissingWindowIsJournalledAsNotSent) {
   sim::testing::TlsClient tls(sim::testing::CertFolder() + "/" + sim::kRootCaCert);
   for (const char* handle : {"", "XYZ", "1234000000AB"}) {
     SCOPED_TRACE(handle);
-    auto ex = tls.Send(agent_.port(), "127.0.0.1",
-                       sim::testing::AgentRequestBytes(
-                           std::string("{\"Cmd\":\"VelkaRun\",\"ReqWinHandle\":\"") + handle +
-                           "\",\"VelkaTRID\":\"" + handle + "T\"}"));
+    auto ex = tls.Send(
+        agent_.port(), "127.0.0.1",
+        sim::testing::AgentRequestBytes(std::string("{\"Cmd\":\"VelkaRun\",\"ReqWinHandle\":\"") +
+                                        handle + "\",\"VelkaTRID\":\"" + handle + "T\"}"));
     // The event still arrives: a failed WM_COPYDATA does not cost the answer.
     EXPECT_NE(ex.reply.find("CardDetect"), std::string::npos);
   }

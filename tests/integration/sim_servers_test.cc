@@ -139,11 +139,11 @@ TEST_F(ServersTest, FileListComesAfterJunkFromItsCommonLine) {
   ASSERT_NE(common, std::string::npos) << generated.body;
   EXPECT_GT(common, 0u);
   std::string list = generated.body.substr(common);
-  EXPECT_EQ(list,
-            "[COMMON]\r\nPROCESS_COUNT=1\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n");
+  EXPECT_EQ(list, "[COMMON]\r\nPROCESS_COUNT=1\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n");
 
-  std::string own = "[COMMON]\r\nPROCESS_COUNT=2\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=a.exe\r\n"
-                    "PROCESS_LIST_2=b.dll\r\n";
+  std::string own =
+      "[COMMON]\r\nPROCESS_COUNT=2\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=a.exe\r\n"
+      "PROCESS_LIST_2=b.dll\r\n";
   ASSERT_TRUE(sim::WriteFileAtomically(files_ + "/real/base/EXE_FILE_LIST.ini", own));
   Answer served = Https(TextGet("/velka/offline/pos/real/base/EXE_FILE_LIST.ini"));
   common = served.body.find("[COMMON]");
@@ -220,8 +220,8 @@ TEST_F(ServersTest, PostsAreRecordedAndAnswered) {
   Answer hook = Https(JsonPost("/webhook/abc/TOKEN", webhook));
   EXPECT_NE(hook.status_line.find("200 OK"), std::string::npos);
 
-  Answer deploy = Https(JsonPost("/qapos/posdeploy/solutionStatusV1",
-                                 "{\"solutionStatus\":\"END\"}"));
+  Answer deploy =
+      Https(JsonPost("/qapos/posdeploy/solutionStatusV1", "{\"solutionStatus\":\"END\"}"));
   Json::Value deploy_body;
   ASSERT_TRUE(sim::ParseJson(deploy.body, &deploy_body, nullptr));
   EXPECT_EQ(deploy_body["resultCode"].asString(), "0");
@@ -264,8 +264,8 @@ TEST_F(ServersTest, DefaultSalesSummaryCoversTheAskedDays) {
 TEST_F(ServersTest, LogServicePostOverPlainHttpIsRecorded) {
   Start(Json::Value());
   std::string body = "{\"logLevel\":\"ERROR\",\"logData\":\"[ERROR]Get함수 미호출 - Timeout !!\"}";
-  std::string reply = sim::testing::PlainSend(servers_.http_port(),
-                                              JsonPost("/v2/log", body, "127.0.0.1"));
+  std::string reply =
+      sim::testing::PlainSend(servers_.http_port(), JsonPost("/v2/log", body, "127.0.0.1"));
   EXPECT_NE(reply.find("200 OK"), std::string::npos);
 
   // The product's log client resets the connection 20 ms after writing; the request still counts.
@@ -297,8 +297,7 @@ TEST_F(ServersTest, MalformedRequestsAreRecordedAndServingGoesOn) {
       {"bad header", "GET / HTTP/1.0\r\nNoColonHere\r\n\r\n", " 400 "},
       {"bad length", "POST /v2/log HTTP/1.0\r\nContent-Length: -4\r\n\r\n", " 400 "},
       {"huge length", "POST /v2/log HTTP/1.0\r\nContent-Length: 99999999999\r\n\r\n", " 400 "},
-      {"header too large", "GET / HTTP/1.0\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
-       " 400 "},
+      {"header too large", "GET / HTTP/1.0\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", " 400 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,8 +314,8 @@ TEST_F(ServersTest, MalformedRequestsAreRecordedAndServingGoesOn) {
   sim::testing::PlainSend(servers_.https_port(), "\x16\x03\x01\x00\x05garbage", 2000);
   sim::testing::PlainSend(servers_.https_port(), "GET / HTTP/1.0\r\n\r\n", 2000);
 
-  ASSERT_TRUE(sim::testing::WaitUntil(
-      [&] { return servers_.Records().size() == cases.size() + 1; }, 10000));
+  ASSERT_TRUE(sim::testing::WaitUntil([&] { return servers_.Records().size() == cases.size() + 1; },
+                                      10000));
   auto records = servers_.Records();
   for (const auto& r : records) EXPECT_FALSE(r["error"].asString().empty()) << r["error"];
   EXPECT_NE(records.back()["error"].asString().find("shorter"), std::string::npos);

@@ -4,9 +4,8 @@
 #include <stdlib.h>
 
 #include <atomic>
-#include <thread>
-
 #include <filesystem>
+#include <thread>
 
 #include "sim/testing/sim_testing.h"
 #include "tests/gui/gui_harness.h"
@@ -14,7 +13,6 @@
 #include "tests/support/shop.h"
 
 namespace {
-
 
 Json::Value UpdatingAgent() {
   Json::Value scenario;
@@ -63,9 +61,10 @@ TEST(InstallerWindow, ShowsProgressAndClosesWhenDone) {
   // Programs of this machine with version records: the installer takes nothing else.
   std::filesystem::copy_file(VELKA_OUT_DIR "/agent_v2/Velka.exe", files / "VelkaUpdate.exe");
   std::filesystem::copy_file(VELKA_OUT_DIR "/VelkaNfc.dll", files / "VelkaNfcLib.dll");
-  velka_test::WriteFile(files / "EXE_FILE_LIST.ini",
-                        "[COMMON]\r\nPROCESS_COUNT=3\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
-                        "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n");
+  velka_test::WriteFile(
+      files / "EXE_FILE_LIST.ini",
+      "[COMMON]\r\nPROCESS_COUNT=3\r\n[VELKA_PROCESS]\r\nPROCESS_LIST_1=Velka.exe\r\n"
+      "PROCESS_LIST_2=VelkaUpdate.exe\r\nPROCESS_LIST_3=VelkaNfcLib.dll\r\n");
   Json::Value config;
   config["faults"][0]["kind"] = "slow";  // long enough to look at the window
   config["faults"][0]["ms"] = 1500;
@@ -97,8 +96,10 @@ TEST(InstallerWindow, ShowsProgressAndClosesWhenDone) {
   person.join();
   EXPECT_STREQ(shop.Get("GetResCd"), "0") << shop.Log();
   const std::string log = shop.Log();
-  EXPECT_NE(log.find(velka_test::K("==========Velka 파일 다운로드 다이얼로그 실행==========")), std::string::npos);
-  EXPECT_NE(log.find(velka_test::K("==========Velka 파일 다운로드 종료==========")), std::string::npos);
+  EXPECT_NE(log.find(velka_test::K("==========Velka 파일 다운로드 다이얼로그 실행==========")),
+            std::string::npos);
+  EXPECT_NE(log.find(velka_test::K("==========Velka 파일 다운로드 종료==========")),
+            std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(shop.dir() + "/Velka.exe"));
 }
 

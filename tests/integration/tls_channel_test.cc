@@ -13,7 +13,6 @@
 
 namespace {
 
-
 const char kStatus[] = "{\n   \"Cmd\" : \"Status\",\n   \"VelkaTRID\" : \"T-1\"\n}\n";
 
 class TlsChannelTest : public ::testing::Test {

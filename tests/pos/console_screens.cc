@@ -236,8 +236,7 @@ int main(int argc, char** argv) {
   {
     console_test::SmallDisk disk;
     Shoot(slow_start, {.service_settings = service},
-          [&](pos::StartDialog& console, console_test::ConsoleShop& shop,
-              guitest::Script& script) {
+          [&](pos::StartDialog& console, console_test::ConsoleShop& shop, guitest::Script& script) {
             script.Do("disk", [&] { disk.Mount(shop.Path("Velka_Approval")); })
                 .Do("pay", [&] { console_test::ClickControl(console, pos::StartDialog::IDC_PAY); })
                 .WaitFor("keypad", [] { return console_test::FindWindow("AmountDialog"); })
@@ -260,8 +259,7 @@ int main(int argc, char** argv) {
   {
     console_test::SmallDisk disk;
     Shoot(Scenario({Approved("1")}), {.service_settings = service},
-          [&](pos::StartDialog& console, console_test::ConsoleShop& shop,
-              guitest::Script& script) {
+          [&](pos::StartDialog& console, console_test::ConsoleShop& shop, guitest::Script& script) {
             script
                 .Do("full disk",
                     [&] {

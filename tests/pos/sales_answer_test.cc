@@ -2,14 +2,14 @@
 // it is a complete summary of today and yesterday (a figure that is no number, a missing list,
 // another number of days, a foreign or doubled day, a short query time or a huge body fail it as
 // a whole). Also the figures' grouping, the labels, the dates, the server choice and the body.
-#include <gtest/gtest.h>
+#include "pos/sales/sales_answer.h"
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <ctime>
 #include <string>
 
-#include "pos/sales/sales_answer.h"
 #include "pos/sales/sales_query.h"
 
 using pos::SalesAnswer;
@@ -74,8 +74,8 @@ TEST(SalesAnswerTest, TheServiceSaysNoUnlessMessageIsOkAndCodeIsZero) {
   struct Case {
     Json::Value message, code;
   } cases[] = {
-      {"FAIL", "0"}, {"OK", "9999"}, {"ok", "0"}, {"OK ", "0"}, {"OK", "00"},
-      {Json::Value(), "0"}, {"OK", Json::Value()}, {"OK", true},
+      {"FAIL", "0"}, {"OK", "9999"},       {"ok", "0"},           {"OK ", "0"},
+      {"OK", "00"},  {Json::Value(), "0"}, {"OK", Json::Value()}, {"OK", true},
   };
   for (const Case& c : cases) {
     Json::Value v = Good();
@@ -102,41 +102,47 @@ TEST(SalesAnswerTest, AnythingButACompleteSummaryOfTheTwoDaysIsUnusable) {
     const char* what;
     void (*change)(Json::Value*);
   } cases[] = {
-      {"figure not a number", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0]["cancelCount"] = "1,000"; }},
-      {"figure with a fraction", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][1]["totalPaymentAmount"] = 10.5; }},
-      {"figure missing", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][1].removeMember("netPaymentCount"); }},
-      {"figure null", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0]["netPaymentAmount"] = Json::Value(); }},
-      {"figure beyond 64 bits", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0]["cancelAmount"] = "99999999999999999999"; }},
+      {"figure not a number",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][0]["cancelCount"] = "1,000"; }},
+      {"figure with a fraction",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][1]["totalPaymentAmount"] = 10.5; }},
+      {"figure missing",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][1].removeMember("netPaymentCount"); }},
+      {"figure null",
+       [](Json::Value* v) {
+         (*v)["result"]["summaryInfo"][0]["netPaymentAmount"] = Json::Value();
+       }},
+      {"figure beyond 64 bits",
+       [](Json::Value* v) {
+         (*v)["result"]["summaryInfo"][0]["cancelAmount"] = "99999999999999999999";
+       }},
       {"no summaryInfo", [](Json::Value* v) { (*v)["result"].removeMember("summaryInfo"); }},
-      {"summaryInfo not a list", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"] = Day(kToday, 1); }},
+      {"summaryInfo not a list",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"] = Day(kToday, 1); }},
       {"no result", [](Json::Value* v) { v->removeMember("result"); }},
-      {"result a list", [](Json::Value* v) {
-         Json::Value r(Json::arrayValue); r.append((*v)["result"]); (*v)["result"] = r; }},
-      {"one day", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"].resize(1); }},
-      {"no day", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"] = Json::Value(Json::arrayValue); }},
-      {"three days", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"].append(Day("20241214", 3)); }},
-      {"today twice", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0]["basisYmd"] = kToday; }},
-      {"another day", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0]["basisYmd"] = "20241214"; }},
-      {"day with a bar", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0]["basisYmd"] = "2024|1215"; }},
-      {"entry not an object", [](Json::Value* v) {
-         (*v)["result"]["summaryInfo"][0] = "20241215"; }},
+      {"result a list",
+       [](Json::Value* v) {
+         Json::Value r(Json::arrayValue);
+         r.append((*v)["result"]);
+         (*v)["result"] = r;
+       }},
+      {"one day", [](Json::Value* v) { (*v)["result"]["summaryInfo"].resize(1); }},
+      {"no day",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"] = Json::Value(Json::arrayValue); }},
+      {"three days",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"].append(Day("20241214", 3)); }},
+      {"today twice",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][0]["basisYmd"] = kToday; }},
+      {"another day",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][0]["basisYmd"] = "20241214"; }},
+      {"day with a bar",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][0]["basisYmd"] = "2024|1215"; }},
+      {"entry not an object",
+       [](Json::Value* v) { (*v)["result"]["summaryInfo"][0] = "20241215"; }},
       {"no query time", [](Json::Value* v) { (*v)["result"].removeMember("queryDateTime"); }},
-      {"short query time", [](Json::Value* v) {
-         (*v)["result"]["queryDateTime"] = "2024121609"; }},
-      {"query time not digits", [](Json::Value* v) {
-         (*v)["result"]["queryDateTime"] = "2024-12-16 09:30"; }},
+      {"short query time", [](Json::Value* v) { (*v)["result"]["queryDateTime"] = "2024121609"; }},
+      {"query time not digits",
+       [](Json::Value* v) { (*v)["result"]["queryDateTime"] = "2024-12-16 09:30"; }},
   };
   for (const Case& c : cases) {
     Json::Value v = Good();
@@ -156,10 +162,14 @@ TEST(SalesAnswerTest, AnythingButACompleteSummaryOfTheTwoDaysIsUnusable) {
 TEST(SalesAnswerTest, NoJsonOrAHugeBodyIsNoAnswer) {
   Json::Value huge = Good();
   huge["padding"] = std::string(pos::kMaxSalesAnswerBytes, 'x');
-  const std::string cases[] = {"", "<html>502 Bad Gateway</html>", "{\"message\":\"OK\"",
-                               "500 Internal Server Error\n", "[{\"message\":\"OK\"}]",
+  const std::string cases[] = {"",
+                               "<html>502 Bad Gateway</html>",
+                               "{\"message\":\"OK\"",
+                               "500 Internal Server Error\n",
+                               "[{\"message\":\"OK\"}]",
                                "\"OK\"",
-                               std::string(1000000, '['), Text(huge)};
+                               std::string(1000000, '['),
+                               Text(huge)};
   for (const std::string& body : cases) {
     SalesAnswer a;
     EXPECT_EQ(Read(body, &a), SalesAnswerStatus::kNotJson) << body.substr(0, 40);

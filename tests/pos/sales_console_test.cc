@@ -49,15 +49,15 @@ TEST(SalesConsole, TheSalesButtonOpensTheSummaryOverTheConsole) {
       script.WaitFor("summary", [&] { return FindWindow("SalesDialog") != nullptr; })
           .Do("where",
               [&] {
-                gtk_window_get_position(GTK_WINDOW(FindWindow("SalesDialog")), &sales_x,
-                                        &sales_y);
+                gtk_window_get_position(GTK_WINDOW(FindWindow("SalesDialog")), &sales_x, &sales_y);
                 gtk_window_get_position(GTK_WINDOW(FindWindow("StartDialog")), &console_x,
                                         &console_y);
               })
           .Do("확인", [&] { ClickIn("SalesDialog", 400, 546); });
     } else {
-      script.WaitFor("popup", [&] { return FindWindow("PopupDialog") != nullptr; })
-          .Do("OK", [&] { ClickIn("PopupDialog", 260, 308); });
+      script.WaitFor("popup", [&] { return FindWindow("PopupDialog") != nullptr; }).Do("OK", [&] {
+        ClickIn("PopupDialog", 260, 308);
+      });
     }
     script
         .WaitFor("gone",

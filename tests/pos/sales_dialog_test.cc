@@ -2,6 +2,8 @@
 // both dates of a real query (and what the server received), the server that ENV_MODE selects,
 // every failure's popup closing the window with 0 (and no request without a registration), the
 // merchant-page button (seen by a launcher of the test, never a browser), and 확인.
+#include "pos/sales/sales_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,7 +12,6 @@
 
 #include "common/log/simple_log.h"
 #include "pos/sales/merchant_page.h"
-#include "pos/sales/sales_dialog.h"
 #include "tests/pos/dialogs_fixture.h"
 #include "tests/pos/sales_fixture.h"
 #include "ui/gtk_env.h"
@@ -110,19 +111,18 @@ TEST_F(SalesDialogTest, EnvModeChoosesTheServer) {
   const struct {
     const char* mode;
     const char* server;
-  } cases[] = {{"T", "test"}, {"TEST", "test"}, {"B", "staging"}, {"R", "real"},
-               {"", "real"},  {"x", "real"}};
+  } cases[] = {{"T", "test"}, {"TEST", "test"}, {"B", "staging"},
+               {"R", "real"}, {"", "real"},     {"x", "real"}};
   std::size_t seen = 0;
   for (const auto& c : cases) {
     shop.SetEnvMode(c.mode);
     SalesDialog d(shop.folder());
     std::string figure;
     Script s;
-    s.WaitFor("shown", [&] { return IsShown(d); })
-        .Do("read and close", [&] {
-          figure = Text(d, SalesDialog::IDC_TODAY_FIRST + 1);
-          d.SendCommand(IDCANCEL);
-        });
+    s.WaitFor("shown", [&] { return IsShown(d); }).Do("read and close", [&] {
+      figure = Text(d, SalesDialog::IDC_TODAY_FIRST + 1);
+      d.SendCommand(IDCANCEL);
+    });
     EXPECT_EQ(RunSales(d, s), IDCANCEL) << c.mode;
     EXPECT_EQ(figure, "1,234,567") << c.mode;
     const std::vector<Json::Value> requests = shop.SalesRequests();
@@ -179,7 +179,10 @@ TEST_F(SalesDialogTest, EveryFailureShowsItsPopupAndClosesTheWindow) {
   } cases[] = {
       {"rejected message", answer("FAIL", "0"), {}, false, "FAIL\r\n\r\n\r\n[S0]"},
       {"rejected code", answer("OK", "9999"), {}, false, "OK\r\n\r\n\r\n[S9999]"},
-      {"korean message", answer("조회 불가", "E12"), {}, false,
+      {"korean message",
+       answer("조회 불가", "E12"),
+       {},
+       false,
        ui::Cp949("조회 불가") + "\r\n\r\n\r\n[SE12]"},
       {"not JSON (500 text)", fault_status, {}, false, network},
       {"closed without answer", fault_close, {}, false, network},
@@ -189,9 +192,12 @@ TEST_F(SalesDialogTest, EveryFailureShowsItsPopupAndClosesTheWindow) {
       {"one day", summary(1, 5), {}, false, network},
       {"three days", summary(3, 5), {}, false, network},
       {"no sales server set", Json::Value(), {}, true, network, false},
-      {"not registered", Json::Value(),
-       {"[COMMON]", "registernumber=1234567890", "posTid=", "vanPosTid=V1"}, false,
-       ui::Cp949("상점등록 후에 가능합니다."), false},
+      {"not registered",
+       Json::Value(),
+       {"[COMMON]", "registernumber=1234567890", "posTid=", "vanPosTid=V1"},
+       false,
+       ui::Cp949("상점등록 후에 가능합니다."),
+       false},
   };
   SalesShop shop;
   ASSERT_TRUE(shop.Open(Json::Value())) << shop.error();

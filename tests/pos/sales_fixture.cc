@@ -94,13 +94,12 @@ std::vector<Json::Value> SalesShop::SalesRequests() const {
 std::string SalesShop::Log() const { return velka_test::ReadFile(g_Log.CurrentFilePath()); }
 
 int RunSales(pos::SalesDialog& d, guitest::Script& s, int timeout_ms) {
-  const int code = s.RunDuring(
-      [&] { return d.DoModal(); },
-      [&] {
-        const_cast<PopupDialog&>(d.message_popup()).DestroyWindow();
-        d.DestroyWindow();
-      },
-      timeout_ms);
+  const int code = s.RunDuring([&] { return d.DoModal(); },
+                               [&] {
+                                 const_cast<PopupDialog&>(d.message_popup()).DestroyWindow();
+                                 d.DestroyWindow();
+                               },
+                               timeout_ms);
   return code;
 }
 

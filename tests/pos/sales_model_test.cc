@@ -74,8 +74,8 @@ TEST(SalesModelTest, ValuesAreReadOnlyWhenTheyAreOfTheAskedKind) {
   };
   for (const Case& c : cases) {
     std::string out = "untouched";
-    const bool found = c.key2 ? m.GetJsonValue(c.key, c.key2, c.kind, &out)
-                              : m.GetJsonValue(c.key, c.kind, &out);
+    const bool found =
+        c.key2 ? m.GetJsonValue(c.key, c.key2, c.kind, &out) : m.GetJsonValue(c.key, c.kind, &out);
     EXPECT_EQ(found, c.found) << c.key << "/" << (c.key2 ? c.key2 : "") << " kind " << c.kind;
     EXPECT_EQ(out, c.found ? c.value : "untouched") << c.key;
   }
@@ -119,9 +119,9 @@ TEST(SalesModelTest, SplitTakesOnlyACountFollowedByExactlyThatManyValues) {
       {"2|20241216|20241215|", true, {"20241216", "20241215"}},
       {"3|a||c|", true, {"a", "", "c"}},
       {"0|", true, {}},
-      {"2|a|b|c|", false, {}},   // a value holding "|" shifts nothing: the count disagrees
+      {"2|a|b|c|", false, {}},  // a value holding "|" shifts nothing: the count disagrees
       {"2|a|", false, {}},
-      {"2|a|b", false, {}},      // the last value lacks its "|"
+      {"2|a|b", false, {}},  // the last value lacks its "|"
       {"", false, {}},
       {"|a|", false, {}},
       {"x|a|", false, {}},
@@ -158,7 +158,8 @@ TEST(SalesModelTest, HostileAnswersFailToParseAndLogWhy) {
   g_Log.Stop();
   EXPECT_NE(log.find("PARSING FAIL MGS : ["), std::string::npos);
   EXPECT_NE(log.find("[WARN ] JsonReadData FAIL"), std::string::npos);
-  EXPECT_NE(log.find("[DEBUG] RECV_DATA : [{\"message\":\"\xC1\xA4\xBB\xF3\"}]"), std::string::npos);
+  EXPECT_NE(log.find("[DEBUG] RECV_DATA : [{\"message\":\"\xC1\xA4\xBB\xF3\"}]"),
+            std::string::npos);
 }
 
 }  // namespace

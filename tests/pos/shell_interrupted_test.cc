@@ -305,7 +305,8 @@ void CloseConsoleTwice(posprog::PosProgram& pos, const std::string& requested_at
   ASSERT_TRUE(pos.WaitWindowGone("StartDialog")) << pos.LogUtf8();
   ASSERT_NE(pos.WaitWindow(kPopup), 0u) << pos.LogUtf8();
   ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return !pos.WebhookPosts().empty(); }, 10000));
-  EXPECT_THAT(pos.WebhookPosts()[0]["body"].asString(), HasSubstr("(T)결제 중 종료 버튼 수행\\r\\n"));
+  EXPECT_THAT(pos.WebhookPosts()[0]["body"].asString(),
+              HasSubstr("(T)결제 중 종료 버튼 수행\\r\\n"));
   EXPECT_TRUE(fs::exists(pos.Path("Velka_Approval/PENDING_TRADE.ini")));
   const std::vector<std::string> history = History(pos);
   ASSERT_EQ(history.size(), 1u);
@@ -329,8 +330,10 @@ TEST_F(Interrupted, ConsoleClosedDuringAPaymentStaysPendingWhenTheProgramEndsFir
 
   ASSERT_TRUE(pos_->Start()) << pos_->error();
   ASSERT_NE(pos_->WaitWindow(kPopup), 0u) << pos_->LogUtf8();
-  ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return pos_->WebhookPosts().size() == 2; }, 10000));
-  EXPECT_THAT(pos_->WebhookPosts()[1]["body"].asString(), HasSubstr("(T)결제 중 프로그램 종료\\r\\n"));
+  ASSERT_TRUE(
+      posprog::PosProgram::WaitFor([&] { return pos_->WebhookPosts().size() == 2; }, 10000));
+  EXPECT_THAT(pos_->WebhookPosts()[1]["body"].asString(),
+              HasSubstr("(T)결제 중 프로그램 종료\\r\\n"));
   EXPECT_THAT(pos_->LogUtf8(), HasSubstr("[망취소]로 이 결제를 취소할 수 있습니다."));
   EXPECT_FALSE(fs::exists(pos_->Path("Velka_Approval/PENDING_TRADE.ini")));
   const std::vector<std::string> history = History(*pos_);
@@ -364,8 +367,7 @@ TEST_F(Interrupted, ATradeThatEndsAfterItsConsoleClosedIsWrittenBesideItsRecord)
   ASSERT_NE(pos_->WaitWindow("PopupDialog"), 0u) << pos_->LogUtf8();
   ASSERT_TRUE(pos_->Click("PopupDialog", kPopupOkX, kPopupOkY));
   ASSERT_TRUE(posprog::PosProgram::WaitFor(
-      [&] { return Ini(*pos_, record_, "INTERRUPTED", "Outcome") == "ENDED_AFTER_CLOSE"; },
-      20000))
+      [&] { return Ini(*pos_, record_, "INTERRUPTED", "Outcome") == "ENDED_AFTER_CLOSE"; }, 20000))
       << pos_->LogUtf8();
   EXPECT_EQ(Ini(*pos_, record_, "INTERRUPTED", "ResCd"), "0");
   EXPECT_EQ(Ini(*pos_, record_, "INTERRUPTED", "SettledAt").size(), 14u);
@@ -375,8 +377,7 @@ TEST_F(Interrupted, ATradeThatEndsAfterItsConsoleClosedIsWrittenBesideItsRecord)
   pos_->Kill(SIGKILL);
   ASSERT_TRUE(pos_->Start()) << pos_->error();
   ASSERT_NE(pos_->WaitWindow("IconDialog"), 0u) << pos_->LogUtf8();
-  EXPECT_FALSE(
-      posprog::PosProgram::WaitFor([&] { return !pos_->Windows(kPopup).empty(); }, 1500));
+  EXPECT_FALSE(posprog::PosProgram::WaitFor([&] { return !pos_->Windows(kPopup).empty(); }, 1500));
   EXPECT_EQ(pos_->WebhookPosts().size(), 1u);
   EXPECT_EQ(History(*pos_).size(), 1u);
 }

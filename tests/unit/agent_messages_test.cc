@@ -83,12 +83,12 @@ TEST(Flatten, KeyScheme) {
     "Nest": [{"E": [], "N": null, "R": [1.5, 2, true, "s", {"o": 1}]}]
   })"));
   const FieldMap want = {
-      {"ResCd", "0"},     {"Amt", "12"},       {"Neg", "-0"},        {"Ok", "true"},
-      {"Obj", ""},        {"Int", "-7"},       {"ListName0", "A"},   {"ListAmt0", "100"},
-      {"ListName1", "B"}, {"ListAmt1", "200"}, {"List1Sub0", "x"},   {"List1Sub1", "y"},
-      {"List1Sub", "2"},  {"List", "2"},       {"MixedA0", "1"},     {"Mixed", "2"},
-      {"Empty", "0"},     {"Nul", "0"},        {"Nest0E", "0"},      {"Nest0N", "0"},
-      {"Nest0R0", "1.5"}, {"Nest0R1", "2"},    {"Nest0R2", "true"},  {"Nest0R3", "s"},
+      {"ResCd", "0"},     {"Amt", "12"},       {"Neg", "-0"},       {"Ok", "true"},
+      {"Obj", ""},        {"Int", "-7"},       {"ListName0", "A"},  {"ListAmt0", "100"},
+      {"ListName1", "B"}, {"ListAmt1", "200"}, {"List1Sub0", "x"},  {"List1Sub1", "y"},
+      {"List1Sub", "2"},  {"List", "2"},       {"MixedA0", "1"},    {"Mixed", "2"},
+      {"Empty", "0"},     {"Nul", "0"},        {"Nest0E", "0"},     {"Nest0N", "0"},
+      {"Nest0R0", "1.5"}, {"Nest0R1", "2"},    {"Nest0R2", "true"}, {"Nest0R3", "s"},
       {"Nest0R4", ""},    {"Nest0R", "5"},     {"Nest", "1"},
   };
   EXPECT_EQ(got, want);
@@ -120,7 +120,10 @@ TEST(MessageText, TridShapeScrambleAndPinMask) {
 // Forms of PIN data that a name-by-name reader misses: a name written with an escape, an event
 // named with one, a quote inside a comment before the name, nested members and a text cut short.
 TEST(MessageText, PinMaskReadsEveryFormOfTheName) {
-  const struct { const char* text; const char* logged; } cases[] = {
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {
       {R"({"Pin\u0044ata" : "4321"})", R"({"Pin\u0044ata" : "****"})"},
       {R"({"ResEvent" : "Pin\u0044ata", "ResEventData" : "4321"})",
        R"({"ResEvent" : "Pin\u0044ata", "ResEventData" : "****"})"},
@@ -154,7 +157,8 @@ class ModelTest : public ::testing::Test {
   }
   void TearDown() override { g_Log.Stop(); }
   void UseEnvMode(const char* mode) {
-    velka_test::WriteFile(dir_ / "VELKA_ENV.ini", std::string("[COMMON]\r\nENV_MODE=") + mode + "\r\n");
+    velka_test::WriteFile(dir_ / "VELKA_ENV.ini",
+                          std::string("[COMMON]\r\nENV_MODE=") + mode + "\r\n");
     nfc::TheConfig().set_base_folder(dir_.path());
     nfc::TheConfig().LoadSettings(false);
   }
@@ -167,7 +171,8 @@ TEST_F(ModelTest, SessionAnswersAreFlattenedAndScrambledInTheLog) {
   nfc::StartVelkaModel model;
   model.SetMode(1);
   const std::string answer =
-      "\r\n\r\n{ // the agent may comment\n \"ResEvent\": \"End\", \"ResMsg\": \"정상\", \"ApprovalNo\": \"12345678\"}";
+      "\r\n\r\n{ // the agent may comment\n \"ResEvent\": \"End\", \"ResMsg\": \"정상\", "
+      "\"ApprovalNo\": \"12345678\"}";
   ASSERT_TRUE(model.SetModel(answer));
   EXPECT_STREQ(nfc::SendData().GetData("ResEvent"), "End");
   EXPECT_STREQ(nfc::SendData().GetData("ResMsg"), "\xC1\xA4\xBB\xF3") << "converted to CP949";
@@ -184,7 +189,8 @@ TEST_F(ModelTest, SessionAnswersAreFlattenedAndScrambledInTheLog) {
   EXPECT_FALSE(model.SetModel("<html>not json</html>"));
   EXPECT_STREQ(nfc::SendData().GetData("ResEvent"), "Select") << "a bad answer changes nothing";
   EXPECT_NE(LogText().find("PARSING FAIL MGS : ["), std::string::npos);
-  EXPECT_NE(LogText().find("[WARN ] StartVelkaModel::SetModel JsonReadData FAIL"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARN ] StartVelkaModel::SetModel JsonReadData FAIL"),
+            std::string::npos);
 }
 
 TEST_F(ModelTest, StatusAnswerKeepsStatusAndTrid) {

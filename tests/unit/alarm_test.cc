@@ -13,15 +13,16 @@ TEST(AlarmWait, FiveSecondsAcrossTheTickWrap) {
   struct {
     uint32_t armed, now, left;
   } cases[] = {
-      {1000, 1000, 5000},                   // just armed
-      {1000, 3999, 2001},                   // getter window still open
-      {1000, 6000, 0},                      // due
-      {0xFFFFF000u, 0xFFFFFFFFu, 905},      // before the wrap
-      {0xFFFFF000u, 0x00000387u, 1},        // after the wrap, one millisecond early
-      {0xFFFFF000u, 0x00000388u, 0},        // after the wrap, exactly due
-      {0xFFFFF000u, 0x00010000u, 0},        // long overdue
+      {1000, 1000, 5000},               // just armed
+      {1000, 3999, 2001},               // getter window still open
+      {1000, 6000, 0},                  // due
+      {0xFFFFF000u, 0xFFFFFFFFu, 905},  // before the wrap
+      {0xFFFFF000u, 0x00000387u, 1},    // after the wrap, one millisecond early
+      {0xFFFFF000u, 0x00000388u, 0},    // after the wrap, exactly due
+      {0xFFFFF000u, 0x00010000u, 0},    // long overdue
   };
-  for (const auto& c : cases) EXPECT_EQ(nfc::AlarmWaitLeft(c.armed, c.now), c.left) << c.armed << " " << c.now;
+  for (const auto& c : cases)
+    EXPECT_EQ(nfc::AlarmWaitLeft(c.armed, c.now), c.left) << c.armed << " " << c.now;
 }
 
 Json::Value Parse(const std::string& cp949_text) {
@@ -56,13 +57,15 @@ TEST(AlarmBodies, WebhookAndLogServiceMessages) {
   EXPECT_EQ(pinto["botName"].asString(), "Shop / MK1");
   EXPECT_EQ(pinto["botIconImage"].asString(), "https://icons.example/bot.png");
   EXPECT_EQ(pinto["text"].asString(),
-            "Get함수 미호출 - Timeout\n 거래요청정보 : TR77\r\n 매장정보 :\n -사업자번호 1234567890\n -VanPosTid T0001");
+            "Get함수 미호출 - Timeout\n 거래요청정보 : TR77\r\n 매장정보 :\n -사업자번호 "
+            "1234567890\n -VanPosTid T0001");
   ASSERT_EQ(pinto["attachments"].size(), 1u);
   EXPECT_EQ(pinto["attachments"][0]["title"].asString(), "단말정보");
   EXPECT_EQ(pinto["attachments"][0]["color"].asString(), "blue");
-  EXPECT_EQ(pinto["attachments"][0]["text"].asString(),
-            "- Debian\n- VelkaNfc.dll (1.0.0.1) \n- Velka.exe (1.0.0.5) \n- VelkaUpdate.exe (2.0.0.0) "
-            "\n- VelkaLogMgr.exe (3.0.0.0)  ");
+  EXPECT_EQ(
+      pinto["attachments"][0]["text"].asString(),
+      "- Debian\n- VelkaNfc.dll (1.0.0.1) \n- Velka.exe (1.0.0.5) \n- VelkaUpdate.exe (2.0.0.0) "
+      "\n- VelkaLogMgr.exe (3.0.0.0)  ");
 
   const Json::Value rvx = Parse(alarm.RvxBody(0, text, "[ERROR]" + text + " !!"));
   EXPECT_EQ(rvx["logLevel"].asString(), "ERROR");
@@ -86,8 +89,8 @@ TEST(AlarmBodies, NoTradeRequestAndAKnownHostProgram) {
   nfc::CSendAlarm alarm(c);
   const Json::Value pinto = Parse(alarm.PintoBody("x"));
   EXPECT_EQ(pinto["text"].asString().find("거래요청정보"), std::string::npos);
-  EXPECT_TRUE(pinto["attachments"][0]["text"].asString().ends_with(
-      "(3.0.0.0)  \n- pos.exe (4.1.0.0)  "))
+  EXPECT_TRUE(
+      pinto["attachments"][0]["text"].asString().ends_with("(3.0.0.0)  \n- pos.exe (4.1.0.0)  "))
       << pinto["attachments"][0]["text"].asString();
   const Json::Value rvx = Parse(alarm.RvxBody(7, "x", "[UNKNOWN]x"));
   EXPECT_EQ(rvx["envMode"].asString(), "ALPHA");

@@ -17,7 +17,9 @@ TEST(Codepage, KoreanRoundTripsAndBadBytesBecomeQuestionMarks) {
   EXPECT_EQ(platform::Cp949ToUtf8(""), "");
   // A lone lead byte in the middle, and a truncated one at the end: the rest survives.
   EXPECT_EQ(platform::Cp949ToUtf8("a\xC1 b\xC1"), "a? b?");
-  EXPECT_EQ(platform::Utf8ToCp949("x\xff" "y"), "x?y");
+  EXPECT_EQ(platform::Utf8ToCp949("x\xff"
+                                  "y"),
+            "x?y");
 }
 
 // Bad and cut-off sequences at the start, in the middle and at the end, both ways: every bad byte
@@ -36,28 +38,36 @@ TEST(Codepage, BadSequencesCostOnlyTheirOwnBytes) {
       {"\xA2\xE8\xB0\xA1", "??가"},
       {"\xA2\xE8\xA2\xE8", "????"},
       {"\xA2\xE8\xA2", "???"},
-      {"\xFF" "ab", "?ab"},
-      {"a\xFF" "b", "a?b"},
+      {"\xFF"
+       "ab",
+       "?ab"},
+      {"a\xFF"
+       "b",
+       "a?b"},
       {"ab\xFF", "ab?"},
       {"\x80", "?"},
       {"\xB0", "?"},
       {"\xB0\xA1\xB0", "가?"},
-      {"\xB0\x22}", "?\"}"},                // a lead byte before a quote: the quote stays
-      {"\xC9\xA1\x22", "??\""},             // unassigned, not consumed by iconv
+      {"\xB0\x22}", "?\"}"},                         // a lead byte before a quote: the quote stays
+      {"\xC9\xA1\x22", "??\""},                      // unassigned, not consumed by iconv
       {"\xB0\xA1\xA2\xE7\xA2\xE8", "가\xC2\xAE??"},  // A2 E7 is assigned: ®
   };
   for (const Case& c : to_utf8)
     EXPECT_EQ(platform::Cp949ToUtf8(c.in), c.out) << testing::PrintToString(c.in);
   const Case to_cp949[] = {
       {"\xE2\x82", "??"},
-      {"a\xE2\x82" "b", "a??b"},
+      {"a\xE2\x82"
+       "b",
+       "a??b"},
       {"\xC3", "?"},
-      {"\xFF" "x", "?x"},
-      {"\xF0\x9F\x98\x80", "????"},                  // no CP949 character for it
+      {"\xFF"
+       "x",
+       "?x"},
+      {"\xF0\x9F\x98\x80", "????"},  // no CP949 character for it
       {"\"\xF0\x9F\x98\x80\"}", "\"????\"}"},
-      {"\xED\xA0\x80", "???"},                         // a surrogate is no character
+      {"\xED\xA0\x80", "???"},  // a surrogate is no character
       {"가\xE2\x82", "\xB0\xA1??"},
-      {"\xEA\xB0", "??"},                               // "가" cut short
+      {"\xEA\xB0", "??"},  // "가" cut short
   };
   for (const Case& c : to_cp949)
     EXPECT_EQ(platform::Utf8ToCp949(c.in), c.out) << testing::PrintToString(c.in);
@@ -70,10 +80,10 @@ TEST(Codepage, MixedTextsKeepEveryGoodPiece) {
     const char* in;
     const char* out;
   };
-  const Piece cp949[] = {{"a", "a"}, {"\"", "\""}, {"}", "}"}, {"\xB0\xA1", "가"},
+  const Piece cp949[] = {{"a", "a"},         {"\"", "\""},  {"}", "}"},   {"\xB0\xA1", "가"},
                          {"\xA2\xE8", "??"}, {"\xFF", "?"}, {"\x80", "?"}};
-  const Piece utf8[] = {{"a", "a"}, {"\"", "\""}, {"가", "\xB0\xA1"}, {"\xFF", "?"},
-                        {"\xE2\x82", "??"}, {"\xF0\x9F\x98\x80", "????"}};
+  const Piece utf8[] = {{"a", "a"},    {"\"", "\""},       {"가", "\xB0\xA1"},
+                        {"\xFF", "?"}, {"\xE2\x82", "??"}, {"\xF0\x9F\x98\x80", "????"}};
   std::mt19937 random(949);
   for (int round = 0; round < 2000; ++round) {
     const bool to_utf8 = round % 2 == 0;
@@ -106,9 +116,11 @@ TEST(VersionRecord, ReadsOurBinariesAndRefusesOthers) {
 
   velka_test::TempDir dir;
   velka_test::WriteFile(dir / "text.exe", "not an ELF file at all");
-  velka_test::WriteFile(dir / "short.exe", "\x7f" "ELF");
-  for (const std::string& path : {dir / "text.exe", dir / "short.exe", dir / "missing.exe",
-                                  std::string("/bin/true")})
+  velka_test::WriteFile(dir / "short.exe",
+                        "\x7f"
+                        "ELF");
+  for (const std::string& path :
+       {dir / "text.exe", dir / "short.exe", dir / "missing.exe", std::string("/bin/true")})
     EXPECT_FALSE(platform::FileVersionText(path, &text)) << path;
 }
 
@@ -116,10 +128,11 @@ TEST(ModulePath, SystemLibraryFolders) {
   struct {
     const char* folder;
     bool system;
-  } cases[] = {{"/usr/lib", true},        {"/usr/lib/x86_64-linux-gnu", true},
-               {"/lib64", true},          {"/usr/lib32", true},
-               {"/usr/local/lib", true},  {"/opt/velka", false},
-               {"/library", false},       {"/home/shop/lib", false},
+  } cases[] = {{"/usr/lib", true},       {"/usr/lib/x86_64-linux-gnu", true},
+               {"/lib64", true},         {"/usr/lib32", true},
+               {"/usr/local/lib", true}, {"/opt/velka", false},
+               {"/library", false},      {"/home/shop/lib", false},
                {"/usr/libexec", false}};
-  for (const auto& c : cases) EXPECT_EQ(platform::IsSystemLibraryFolder(c.folder), c.system) << c.folder;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::IsSystemLibraryFolder(c.folder), c.system) << c.folder;
 }

@@ -1,13 +1,13 @@
 // The settings holders of the library and of the console.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/log/simple_log.h"
 #include "common/settings/nfc_config.h"
 #include "common/settings/pos_config.h"
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
-
-#include <filesystem>
 #include "tests/support/cp949.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,15 +40,16 @@ TEST_F(NfcConfigTest, MissingFilesGiveTheDefaults) {
   EXPECT_EQ(cfg_.register_number(), "");
   EXPECT_EQ(cfg_.cfg_file(), dir_ / "VELKA_SHOPINFO.ini");
   const std::string log = LogText();
-  for (const char* line : {"[INFO ] CFG_FILE : [", "[INFO ] LOG_LEVEL : [4]",
-                           "[INFO ] TLS_PORT : [32411]", "[INFO ] ENV_MODE : [R]",
-                           "[INFO ] POS TID       : []", "[INFO ] Registration  : []"})
+  for (const char* line :
+       {"[INFO ] CFG_FILE : [", "[INFO ] LOG_LEVEL : [4]", "[INFO ] TLS_PORT : [32411]",
+        "[INFO ] ENV_MODE : [R]", "[INFO ] POS TID       : []", "[INFO ] Registration  : []"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   EXPECT_EQ(g_Log.level(), 4);
 }
 
 TEST_F(NfcConfigTest, ReadsBothFilesAndReportsOnlyWhenAsked) {
-  WriteFile(dir_ / "VELKA_ENV.ini", "[COMMON]\r\nLOG_LEVEL=3abc\r\nENV_MODE=T\r\nTLS_PORT=32421\r\n");
+  WriteFile(dir_ / "VELKA_ENV.ini",
+            "[COMMON]\r\nLOG_LEVEL=3abc\r\nENV_MODE=T\r\nTLS_PORT=32421\r\n");
   WriteFile(dir_ / "VELKA_SHOPINFO.ini",
             "[COMMON]\r\nregisternumber=1234567890\r\nvanPosTid=T001\r\nmerchantName=\xB0\xA1"
             "\r\nmerchantKey=MK\r\n");
@@ -67,7 +68,8 @@ TEST_F(NfcConfigTest, SaveTlsPortOnlyIntoAnExistingFile) {
   cfg_.LoadSettings(false);
   cfg_.SaveTlsPort("32421");
   EXPECT_EQ(cfg_.tls_port(), "32411") << "no settings file: nothing changes";
-  EXPECT_NE(LogText().find(velka_test::K("[WARN ] [DLL] 환경 파일 없음 [" + (dir_ / "VELKA_ENV.ini") + "]!!")),
+  EXPECT_NE(LogText().find(
+                velka_test::K("[WARN ] [DLL] 환경 파일 없음 [" + (dir_ / "VELKA_ENV.ini") + "]!!")),
             std::string::npos);
   EXPECT_FALSE(platform::FileExists(dir_ / "VELKA_ENV.ini"));
 
@@ -99,7 +101,8 @@ TEST_F(NfcConfigTest, BothHoldersReadTheShopFileAlike) {
                                              "\r\nvanPosTid= T9 \r\nmerchantName=\xB0\xA1"
                                              "\r\nmerchantKey=K2\r\n");
   // Past the size of a settings file: neither holder parses it.
-  WriteFile(dir_ / "VELKA_ENV.ini", "[COMMON]\r\nTLS_PORT=1\r\n" + std::string(4 * 1024 * 1024, ';'));
+  WriteFile(dir_ / "VELKA_ENV.ini",
+            "[COMMON]\r\nTLS_PORT=1\r\n" + std::string(4 * 1024 * 1024, ';'));
   pos::CConfig console;
   console.set_program_folder(dir_.path());
   cfg_.LoadSettings(false);

@@ -125,11 +125,16 @@ TEST_F(ExportsTest, GettersReadTheResponseAndClearThePickupWatch) {
   struct Case {
     const char* (*fn)();
     const char* want;
-  } cases[] = {{GetResCd, "0"},           {GetTradeMethod, "PAY"},
-               {GetQuota, "00"},          {GetSourceResultcode, "big C"},
-               {GetPincode, ""},          {GetPayonCardOtc, ""},
-               {GetCouponAmt, "0"},       {GetPointAmt, "300"},
-               {GetTradeBeforeAmoumt, "9"}, {GetCardNo, ""}};
+  } cases[] = {{GetResCd, "0"},
+               {GetTradeMethod, "PAY"},
+               {GetQuota, "00"},
+               {GetSourceResultcode, "big C"},
+               {GetPincode, ""},
+               {GetPayonCardOtc, ""},
+               {GetCouponAmt, "0"},
+               {GetPointAmt, "300"},
+               {GetTradeBeforeAmoumt, "9"},
+               {GetCardNo, ""}};
   for (const Case& c : cases) {
     nfc::g_bGetCallWait = true;
     EXPECT_STREQ(c.fn(), c.want);
@@ -179,8 +184,8 @@ TEST_F(ExportsTest, ListKeysAndCopies) {
   EXPECT_STREQ(GetVelkaListCountSecond("L", "K", 0), "3");
   EXPECT_STREQ(GetVelkaListCountSecond("L", "K", 1), "0");
   EXPECT_STREQ(GetVelkaListDataSecond(0, "L", "K", 2), "nested");
-  EXPECT_TRUE(Logged(
-      "DLLCALL - GetListData(nIndex[0] sListName[L] sKey[K] strData[nested]  nSeq[2])"));
+  EXPECT_TRUE(
+      Logged("DLLCALL - GetListData(nIndex[0] sListName[L] sKey[K] strData[nested]  nSeq[2])"));
   EXPECT_STREQ(GetVelkaListData(-1, "L", "K"), "");
   EXPECT_TRUE(Logged("DLLCALL - GetListData(nIndex[-1] sListName[L] sKey[K] strData[])"));
 
@@ -204,7 +209,8 @@ TEST_F(ExportsTest, RunsSnapshotTheRequestAndNeverPretendToSucceed) {
   EXPECT_STREQ(GetVelkaDataEx("SET", "TotalAmount"), "12000");
   EXPECT_STREQ(GetVelkaDataEx("RECV", "TotalAmount"), "") << "other modes read the response";
   EXPECT_STREQ(GetResCd(), "C0004");
-  EXPECT_EQ(GetResMsg(), velka_test::K("VELKA 프로그램 실행이 실패하였습니다.")) << "CP949 to the host";
+  EXPECT_EQ(GetResMsg(), velka_test::K("VELKA 프로그램 실행이 실패하였습니다."))
+      << "CP949 to the host";
   EXPECT_TRUE(Logged("[INFO ] DLLCALL(S) - NfcRun()"));
   EXPECT_TRUE(Logged("[WARN ] [VelkaErrMsg][NON][C0004]VELKA 프로그램 실행이 실패하였습니다."));
   EXPECT_TRUE(Logged("[INFO ] DLLCALL(E) - NfcRun()"));

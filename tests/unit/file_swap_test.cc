@@ -29,8 +29,7 @@ class FreeBackupNameTest : public ::testing::Test {
 };
 
 TEST_F(FreeBackupNameTest, NothingThereGivesThePlainStampedName) {
-  EXPECT_EQ(velka::FreeBackupName(target_, "20260101093000042"),
-            target_ + "_20260101093000042");
+  EXPECT_EQ(velka::FreeBackupName(target_, "20260101093000042"), target_ + "_20260101093000042");
   EXPECT_FALSE(velka::NameTaken(target_));
 }
 
@@ -50,10 +49,10 @@ TEST_F(FreeBackupNameTest, EveryKindOfTakenNameIsSkipped) {
 
 TEST(FileSwapNames, OnlyPlainFileNamesBecomePaths) {
   const std::string nul_inside("Velka.exe\0/../x", 15);
-  for (const std::string& bad : {std::string(), std::string("."), std::string(".."),
-                                 std::string("../Velka.exe"), std::string("a/b"),
-                                 std::string("a\\b"), std::string("/etc/passwd"),
-                                 std::string("Velka.exe/"), nul_inside})
+  for (const std::string& bad :
+       {std::string(), std::string("."), std::string(".."), std::string("../Velka.exe"),
+        std::string("a/b"), std::string("a\\b"), std::string("/etc/passwd"),
+        std::string("Velka.exe/"), nul_inside})
     EXPECT_FALSE(velka::IsPlainFileName(bad)) << bad;
   for (const char* good : {"Velka.exe", "VelkaNfc-rootca.crt", "..hidden", "...", "a b.dll"})
     EXPECT_TRUE(velka::IsPlainFileName(good)) << good;
@@ -70,7 +69,8 @@ TEST(FileSwapNames, TheStampIsLocalTimeToTheMillisecond) {
   localtime_r(&now, &tm);
   strftime(day, sizeof day, "%Y%m%d", &tm);
   const std::string again = velka::BackupStamp();
-  EXPECT_TRUE(stamp.compare(0, 8, day) == 0 || again.compare(0, 8, day) == 0) << stamp << " " << day;
+  EXPECT_TRUE(stamp.compare(0, 8, day) == 0 || again.compare(0, 8, day) == 0)
+      << stamp << " " << day;
 }
 
 }  // namespace

@@ -51,14 +51,14 @@ TEST(IniRead, FollowsTheProfileRules) {
     const char* fallback;
     const char* want;
   } cases[] = {
-      {"COMMON", "LOG_LEVEL", "x", "4"},            // blanks around names and values removed
-      {"common", "log_level", "x", "4"},            // names without regard to case; first wins
-      {"COMMON", "TLS_PORT", "x", "32411"},         // a repeated key: the first one counts
-      {"VELKA_POS", "PARTITION_YN", "x", "N"},      // " N" reads back as "N"
+      {"COMMON", "LOG_LEVEL", "x", "4"},        // blanks around names and values removed
+      {"common", "log_level", "x", "4"},        // names without regard to case; first wins
+      {"COMMON", "TLS_PORT", "x", "32411"},     // a repeated key: the first one counts
+      {"VELKA_POS", "PARTITION_YN", "x", "N"},  // " N" reads back as "N"
       {"VELKA_POS", "merchantName", "", "\xB0\xA1\xB3\xAA\xB4\xD9"},  // bytes as they are
-      {"VELKA_POS", "EMPTY", "x", ""},              // present but empty is not missing
-      {"VELKA_POS", "MISSING", " dflt ", "dflt"},   // missing key: the default
-      {"NOPE", "LOG_LEVEL", "d", "d"},              // missing section: the default
+      {"VELKA_POS", "EMPTY", "x", ""},             // present but empty is not missing
+      {"VELKA_POS", "MISSING", " dflt ", "dflt"},  // missing key: the default
+      {"NOPE", "LOG_LEVEL", "d", "d"},             // missing section: the default
   };
   for (const Case& c : cases)
     EXPECT_EQ(IniRead(path, c.section, c.key, c.fallback), c.want) << c.section << "/" << c.key;

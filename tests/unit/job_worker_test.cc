@@ -131,8 +131,9 @@ TEST_F(JobWorkerTest, WithoutEventIdTheBaseIs35000) {
   EXPECT_TRUE(LogHas("[TRACE] [CNFCDLLApp::StJobThreadProc] JobQueue Count [1]  !!!\r\n"));
   EXPECT_TRUE(LogHas(
       "[INFO ] [CNFCDLLApp::OnSendCopyData] Send CopyData Event [35002][2][ResEventData] !!\r\n"));
-  EXPECT_TRUE(LogHas("[INFO ] [CNFCDLLApp::OnSendCopyData] Send CopyData Event End !!   ====== "
-                     "bNfcSendBarcode : True\n\r\n"));
+  EXPECT_TRUE(
+      LogHas("[INFO ] [CNFCDLLApp::OnSendCopyData] Send CopyData Event End !!   ====== "
+             "bNfcSendBarcode : True\n\r\n"));
   ASSERT_TRUE(msg_test::WaitFor([&] { return LogHas("Delete pMsg."); }));
   EXPECT_TRUE(
       LogHas("[DEBUG] [CNFCDLLApp::StJobThreadProc] pMsg data is Not Null. Delete pMsg.\r\n"));
@@ -150,9 +151,18 @@ TEST(EventBaseTest, LeadingIntegerOfTheEventId) {
     const char* id;
     int base;
   } cases[] = {
-      {"", 35000},    {"5000", 5000}, {"  +12", 12},  {"\t-3", -3},       {"12abc", 12},
-      {"abc", 0},     {" ", 0},       {"-", 0},       {"0010", 10},       {"1 2", 1},
-      {"99999999999", 2147483647},    {"-99999999999", -2147483647 - 1},
+      {"", 35000},
+      {"5000", 5000},
+      {"  +12", 12},
+      {"\t-3", -3},
+      {"12abc", 12},
+      {"abc", 0},
+      {" ", 0},
+      {"-", 0},
+      {"0010", 10},
+      {"1 2", 1},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(nfc::EventBaseOf(c.id), c.base) << "[" << c.id << "]";
 }
@@ -185,7 +195,8 @@ TEST_F(JobWorkerTest, EveryRecordArrivesInOrderBehindABusyDelivery) {
   ASSERT_TRUE(msg_test::WaitFor([&] { return Deliveries().size() == expected.size(); }));
   EXPECT_EQ(Received(), expected);
   for (const Delivery& one : Deliveries()) {
-    EXPECT_FALSE(one.barcode_allowed_meanwhile) << "closed while any record waits or is in delivery";
+    EXPECT_FALSE(one.barcode_allowed_meanwhile)
+        << "closed while any record waits or is in delivery";
   }
   EXPECT_TRUE(msg_test::WaitFor([&] { return worker_->bNfcSendBarcode.load(); }));
   EXPECT_EQ(worker_->WorkerThreadId(), tid) << "one worker for every record";
@@ -282,8 +293,8 @@ TEST_F(JobWorkerTest, AWorkerStartedAfterAStopWaitsForTheStoppedOnesDelivery) {
   EXPECT_FALSE(worker_->bNfcSendBarcode.load());
   g_hold = false;
   ASSERT_TRUE(msg_test::WaitFor([] { return Deliveries().size() == 2; }));
-  EXPECT_EQ(Received(), (std::vector<std::pair<uintptr_t, std::string>>{{35001, "old"},
-                                                                         {35002, "new"}}));
+  EXPECT_EQ(Received(),
+            (std::vector<std::pair<uintptr_t, std::string>>{{35001, "old"}, {35002, "new"}}));
   EXPECT_EQ(g_max_inside.load(), 1);
   EXPECT_TRUE(msg_test::WaitFor([&] { return worker_->bNfcSendBarcode.load(); }));
 }

@@ -1,7 +1,5 @@
 // The message layer inside one process: posting and sending between threads, sends that cross
 // each other, timers, modal runs, finding and destroying windows, and the end of an owner thread.
-#include "platform/msg/message_layer.h"
-
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/msg/message_layer.h"
 #include "tests/unit/msg_test_util.h"
 
 namespace {

@@ -2,11 +2,9 @@
 // left behind is removed, strangers under our names (FIFOs, links, folders, sockets) are neither
 // opened nor waited for, a folder that is not safely ours is not used, and another user's
 // /tmp/velka-<uid> gives way to the private folder under our home.
-#include "platform/msg/runtime_folder.h"
-
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "platform/msg/message_layer.h"
+#include "platform/msg/runtime_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/msg_test_util.h"
 
@@ -45,9 +44,7 @@ HWND MakeHandle(pid_t pid, int copy, uint32_t counter) {
   return (static_cast<uint64_t>(pid) << 32) | (static_cast<uint64_t>(copy) << 24) | counter;
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);

@@ -13,12 +13,12 @@
 
 #include "platform/base64.h"
 #include "platform/clock.h"
-#include "platform/local_time.h"
-#include "platform/process.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "platform/private_files.h"
+#include "platform/process.h"
 #include "tests/support/temp_dir.h"
 
 using velka_test::ReadFile;

@@ -337,7 +337,10 @@ TEST_F(ProcManTest, StartsDetachedInItsFolderWaitsAndEnds) {
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), fs::canonical(shop_));
   std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
   std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-  EXPECT_EQ(args, path + std::string("\0" "600" "\0", 5));
+  EXPECT_EQ(args, path + std::string("\0"
+                                     "600"
+                                     "\0",
+                                     5));
 
   // Still running and not ready: the wait ends at its bound and says it runs.
   EXPECT_TRUE(platform::WaitForProcessReady(pid, 50, [](platform::ProcessId) { return false; }));
@@ -378,7 +381,8 @@ TEST_F(ProcManTest, WaitSeesAProgramThatEndedAtStart) {
   platform::ProcessId pid = platform::kNoProcess;
   std::string err;
   ASSERT_TRUE(platform::StartProgram(path, {}, shop_, &pid, &err)) << err;
-  EXPECT_FALSE(platform::WaitForProcessReady(pid, 10000, [](platform::ProcessId) { return false; }));
+  EXPECT_FALSE(
+      platform::WaitForProcessReady(pid, 10000, [](platform::ProcessId) { return false; }));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // CQRXThread: start, stop and restart, a stop request honoured by the thread function, a
 // function that throws or ends by itself, and the critical section.
-#include "common/thread/qrx_thread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "common/thread/qrx_critical_section.h"
+#include "common/thread/qrx_thread.h"
 
 namespace {
 

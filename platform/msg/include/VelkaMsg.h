@@ -49,8 +49,7 @@ extern "C" {
 typedef uint64_t VELKA_HWND;
 
 /* A window procedure. It runs on the thread that created the window. */
-typedef intptr_t (*VELKA_WNDPROC)(VELKA_HWND hwnd, uint32_t msg, uintptr_t wparam,
-                                  intptr_t lparam);
+typedef intptr_t (*VELKA_WNDPROC)(VELKA_HWND hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
 /* WM_COPYDATA's lParam. dwData: the bridge's event base plus the event number; lpData: cbData
    bytes, the text and its NUL (NULL when cbData is 0). */
@@ -60,7 +59,7 @@ typedef struct VELKA_COPYDATA {
   void* lpData;
 } VELKA_COPYDATA;
 
-#define VELKA_WM_CREATE 0x0001u   /* lParam: VelkaMsgCreateWindow's create_param */
+#define VELKA_WM_CREATE 0x0001u /* lParam: VelkaMsgCreateWindow's create_param */
 #define VELKA_WM_DESTROY 0x0002u
 #define VELKA_WM_CLOSE 0x0010u    /* crosses processes; the default procedure destroys the window */
 #define VELKA_WM_COPYDATA 0x004Au /* lParam: const VELKA_COPYDATA*; answer 1 when handled */

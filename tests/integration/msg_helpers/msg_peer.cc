@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   if (strcmp(g_mode, "send") == 0 && argc >= 5) {
     HWND target = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_find_ms);
-    while ((target = platform::FindWindow(argv[3])) == 0 && std::chrono::steady_clock::now() < end) {
+    while ((target = platform::FindWindow(argv[3])) == 0 &&
+           std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::string text = argv[4];
