@@ -6,6 +6,8 @@ velka_test(private_files_test SOURCES unit/private_files_test.cc LIBS velka_plat
 # What platform/ does in place of the operating system's calls; loads libVelkaMsg.so.
 velka_test(platform_os_test SOURCES unit/platform_os_test.cc LIBS velka_platform)
 add_dependencies(platform_os_test VelkaMsg)
+# The TCP side of platform/ against real loopback sockets.
+velka_test(platform_socket_test SOURCES unit/platform_socket_test.cc LIBS velka_platform)
 velka_test(codepage_version_test SOURCES unit/codepage_version_test.cc LIBS velka_platform)
 target_compile_definitions(codepage_version_test PRIVATE ${velka_version_def})
 add_dependencies(codepage_version_test VelkaNfc)

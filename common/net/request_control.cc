@@ -2,7 +2,6 @@
 #include "common/net/request_control.h"
 
 #include <strings.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +15,9 @@
 #include "common/file/streamed_file.h"
 #include "common/log/simple_log.h"
 #include "common/net/service_address.h"
-#include "common/net/tcp_connect.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
+#include "platform/socket.h"
 
 namespace velka {
 namespace {
@@ -425,23 +424,23 @@ int RequestControl::Init_No_SSL(const std::string& address) {
   g_Log.WriteLog(LOG_TRACE, "[RequestControl] SSL_Init Start >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>");
   if (!ParseAddress(address, 80)) return 0;
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - WSAStartup Success");
-  plain_.Reset(OpenTcpSocket());
+  plain_.Reset(platform::OpenTcpSocket());
   if (!plain_.valid()) {
     g_Log.WriteLog(LOG_WARN, "%s %d", "[RequestControl] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
     return 0;
   }
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - socket Success");
-  SetTimeouts(plain_.get(), 0, 20);
+  platform::SetTimeouts(plain_.get(), 0, 20);
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] setsocket opt SO_RCVTIMEO Success");
-  SetLingerReset(plain_.get());
+  platform::SetLingerReset(plain_.get());
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] setsocket opt SO_LINGER Success");
-  sockaddr_in addr{};
-  if (!ResolveIPv4(m_strHost, m_nPort, &addr)) {
+  platform::Ipv4Endpoint addr;
+  if (!platform::ResolveIPv4(m_strHost, m_nPort, &addr)) {
     g_Log.WriteLog(LOG_WARN, "[RequestControl] Error: Cannot resolve hostname");
     return 0;
   }
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - gethostbyname Success");
-  if (!ConnectBounded(plain_.get(), addr, 10000)) {
+  if (!platform::ConnectBounded(plain_.get(), addr, 10000)) {
     g_Log.WriteLog(LOG_WARN, "[RequestControl] connect ERROR");
     return 0;
   }
@@ -457,8 +456,8 @@ int RequestControl::SendRequest_No_SSL_SendOnly(const std::string& address, cons
     return 0;
   }
   const std::string request = JsonPost(platform::Cp949ToUtf8(body));
-  const ssize_t sent = send(plain_.get(), request.data(), request.size(), MSG_NOSIGNAL);
-  if (sent < 0) {
+  const platform::SocketIo sent = platform::SendSome(plain_.get(), request.data(), request.size());
+  if (sent.bytes < 0) {
     g_Log.WriteLog(LOG_WARN, "[RequestControl] [SendRequest_No_SSL_SendOnly] send Error");
     Close();
     return 0;

@@ -8,10 +8,10 @@
 #ifndef VELKA_COMMON_NET_SERVICE_ADDRESS_H_
 #define VELKA_COMMON_NET_SERVICE_ADDRESS_H_
 
-#include <glib.h>
-
 #include <cstdint>
 #include <string>
+
+#include "platform/uri.h"
 
 namespace velka {
 
@@ -48,16 +48,8 @@ inline bool SplitServiceAddress(const std::string& address, uint16_t default_por
   // The scheme and the authority alone go through the URL parser: it knows ports, bracketed
   // addresses and user parts, and its decoding touches nothing that is sent.
   const std::string authority = address.substr(0, authority_end);
-  gchar* host = nullptr;
-  gint port = -1;
-  GError* error = nullptr;
-  if (!g_uri_split_network(authority.c_str(), G_URI_FLAGS_NONE, nullptr, &host, &port, &error)) {
-    *why = error != nullptr ? error->message : "unusable host or port";
-    g_clear_error(&error);
-    return false;
-  }
-  out->host = host != nullptr ? host : "";
-  g_free(host);
+  int port = -1;
+  if (!platform::SplitNetworkAddress(authority, &out->host, &port, why)) return false;
   if (out->host.empty()) {
     *why = "no host";
     return false;

@@ -2,29 +2,27 @@
 #include "common/net/socket_bio.h"
 
 #include <openssl/bio.h>
-#include <sys/socket.h>
 
-#include <cerrno>
+#include "platform/socket.h"
 
 namespace velka {
 namespace {
 
 int SocketOf(BIO* bio) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
 
-bool Retriable(int err) { return err == EINTR || err == EAGAIN || err == EWOULDBLOCK; }
-
 int Write(BIO* bio, const char* data, int len) {
   BIO_clear_retry_flags(bio);
-  ssize_t n = send(SocketOf(bio), data, static_cast<size_t>(len), MSG_NOSIGNAL);
-  if (n < 0 && Retriable(errno)) BIO_set_retry_write(bio);
-  return static_cast<int>(n);
+  const platform::SocketIo io = platform::SendSome(SocketOf(bio), data, static_cast<size_t>(len));
+  if (io.retry) BIO_set_retry_write(bio);
+  return static_cast<int>(io.bytes);
 }
 
 int Read(BIO* bio, char* data, int len) {
   BIO_clear_retry_flags(bio);
-  ssize_t n = recv(SocketOf(bio), data, static_cast<size_t>(len), 0);
-  if (n < 0 && Retriable(errno)) BIO_set_retry_read(bio);
-  return static_cast<int>(n);
+  const platform::SocketIo io =
+      platform::ReceiveSome(SocketOf(bio), data, static_cast<size_t>(len));
+  if (io.retry) BIO_set_retry_read(bio);
+  return static_cast<int>(io.bytes);
 }
 
 long Ctrl(BIO*, int cmd, long, void*) {

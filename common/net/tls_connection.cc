@@ -1,7 +1,6 @@
 // See tls_connection.h.
 #include "common/net/tls_connection.h"
 
-#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -9,8 +8,8 @@
 #include <cerrno>
 
 #include "common/net/socket_bio.h"
-#include "common/net/tcp_connect.h"
 #include "common/net/tls_library.h"
+#include "platform/socket.h"
 
 namespace velka {
 namespace {
@@ -27,8 +26,7 @@ int ElapsedMs(FetchLimits::Clock::time_point since) {
 // Makes `ssl` check the peer's name: an IPv4 address or a host name (with SNI).
 void ExpectPeer(SSL* ssl, const std::string& host) {
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-  unsigned char ip[4];
-  if (inet_pton(AF_INET, host.c_str(), ip) == 1) {
+  if (platform::IsIPv4Literal(host)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
   } else {
     X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
@@ -95,7 +93,7 @@ TlsConnectResult TlsConnection::Connect(TlsClientContext* context, const std::st
   SSL_set_app_data(ssl, &session_->peer);
 
   result.step = TlsStep::kSocket;
-  fd_.Reset(OpenTcpSocket());
+  fd_.Reset(platform::OpenTcpSocket());
   if (!fd_.valid()) {
     result.sys_error = errno;
     return result;
@@ -103,20 +101,21 @@ TlsConnectResult TlsConnection::Connect(TlsClientContext* context, const std::st
   const FetchLimits* limits = options.limits;
   // Sends are bounded too: a peer that stops reading never holds the caller. With limits a
   // receive waits one slice at a time, so that the limits are looked at between the slices.
-  SetTimeouts(fd_.get(), options.send_ms, limits != nullptr ? kSliceMs : options.receive_ms);
-  result.linger_set = SetLingerReset(fd_.get());
-  SetNoDelay(fd_.get());
-  if (options.reuse_address) result.reuse_set = SetReuseAddress(fd_.get());
+  platform::SetTimeouts(fd_.get(), options.send_ms,
+                        limits != nullptr ? kSliceMs : options.receive_ms);
+  result.linger_set = platform::SetLingerReset(fd_.get());
+  platform::SetNoDelay(fd_.get());
+  if (options.reuse_address) result.reuse_set = platform::SetReuseAddress(fd_.get());
 
   result.step = TlsStep::kResolve;
-  sockaddr_in addr{};
-  if (!ResolveIPv4(host, port, &addr)) return result;
+  platform::Ipv4Endpoint addr;
+  if (!platform::ResolveIPv4(host, port, &addr)) return result;
   result.step = TlsStep::kLimits;
   if (limits != nullptr && limits->Over()) return result;
   result.step = TlsStep::kConnect;
   const int connect_ms =
       limits != nullptr ? std::max(1, limits->LeftMs(options.connect_ms)) : options.connect_ms;
-  if (!ConnectBounded(fd_.get(), addr, connect_ms)) {
+  if (!platform::ConnectBounded(fd_.get(), addr, connect_ms)) {
     result.sys_error = errno;
     return result;
   }
@@ -237,7 +236,7 @@ TlsConnection::LengthRead TlsConnection::ReadToLength(
 }
 
 void TlsConnection::Interrupt() {
-  if (fd_.valid()) ShutdownBoth(fd_.get());
+  if (fd_.valid()) platform::ShutdownBoth(fd_.get());
 }
 
 void TlsConnection::Close() {

@@ -1,12 +1,13 @@
 // See tls_context.h.
 #include "common/net/tls_context.h"
 
-#include <dirent.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "common/log/simple_log.h"
 #include "common/net/tls_library.h"
@@ -15,9 +16,12 @@ namespace velka {
 namespace {
 
 int64_t ChangeStamp(const std::string& folder) {
-  struct stat st {};
-  if (folder.empty() || stat(folder.c_str(), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  std::error_code ec;
+  if (folder.empty()) return -1;
+  const auto written = std::filesystem::last_write_time(folder, ec);
+  if (ec) return -1;
+  return static_cast<int64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count());
 }
 
 // Where a library context keeps the state it belongs to (for the new-session callback).
@@ -60,9 +64,12 @@ bool TlsClientContext::Prepare(bool* fresh) {
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_default_verify_paths(ctx);
-  if (DIR* dir = s.folder.empty() ? nullptr : opendir(s.folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries;
+  if (!s.folder.empty()) entries = std::filesystem::directory_iterator(s.folder, ec);
+  if (!ec) {
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+      const std::string name = entries->path().filename().string();
       if (name.size() < 4 || name.compare(name.size() - 4, 4, ".crt") != 0) continue;
       const std::string file = s.folder + "/" + name;
       if (SSL_CTX_load_verify_locations(ctx, file.c_str(), nullptr) != 1) {
@@ -70,7 +77,6 @@ bool TlsClientContext::Prepare(bool* fresh) {
         ERR_clear_error();
       }
     }
-    closedir(dir);
   }
   if (s.keep_sessions) {
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);

@@ -374,6 +374,37 @@ TEST_F(TlsConnectionTest, AKeptSessionIsOfferedWhenAsked) {
   }
 }
 
+// The trust folder is read again only when it changed: a root put there later is trusted from the
+// next connection on, and an unchanged folder keeps the context it made.
+TEST_F(TlsConnectionTest, TheTrustFolderIsReadAgainWhenItChanges) {
+  std::filesystem::create_directory(dir_.File("later"));
+  velka::TlsClientContext later;
+  later.set_trust_folder(dir_.File("later"));
+  bool fresh = false;
+  ASSERT_TRUE(later.Prepare(&fresh));
+  EXPECT_TRUE(fresh);
+  ASSERT_TRUE(later.Prepare(&fresh));
+  EXPECT_FALSE(fresh) << "an unchanged folder is not read again";
+
+  ScriptedServer server(certs_, sim::kAgentCert, sim::kAgentKey, "answer", true);
+  ASSERT_TRUE(server.Begin());
+  TlsConnectResult r = connection_.Connect(&later, "127.0.0.1", server.port(), Options(5000));
+  EXPECT_FALSE(r.ok()) << "no root trusted yet";
+  connection_.Close();
+
+  std::filesystem::copy_file(certs_ + "/" + sim::kRootCaCert, dir_.File("later/root.crt"));
+  // The folder's time moves on even where the file system counts whole seconds.
+  const auto changed = std::filesystem::last_write_time(dir_.File("later"));
+  std::filesystem::last_write_time(dir_.File("later"), changed + std::chrono::seconds(2));
+  ASSERT_TRUE(later.Prepare(&fresh));
+  EXPECT_TRUE(fresh);
+  ScriptedServer again(certs_, sim::kAgentCert, sim::kAgentKey, "answer", true);
+  ASSERT_TRUE(again.Begin());
+  r = connection_.Connect(&later, "127.0.0.1", again.port(), Options(5000));
+  EXPECT_TRUE(r.ok());
+  connection_.Close();
+}
+
 TEST(TlsContext, TellsACertificateFileFromOtherFiles) {
   const std::string certs = sim::testing::CertFolder();
   ASSERT_FALSE(certs.empty());

@@ -1,20 +1,32 @@
-// See tcp_connect.h.
-#include "common/net/tcp_connect.h"
-
+// The TCP facilities of platform/socket.h on a POSIX system.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
-namespace velka {
+#include "platform/socket.h"
+
+namespace platform {
 namespace {
 
 // A connection attempt without a time-out of its own still ends: a peer that never answers must
 // not hold the caller's thread.
 constexpr int kConnectBoundMs = 10000;
+
+bool Retriable(int err) { return err == EINTR || err == EAGAIN || err == EWOULDBLOCK; }
+
+SocketIo Outcome(ssize_t n) {
+  SocketIo io;
+  io.bytes = n;
+  io.retry = n < 0 && Retriable(errno);
+  return io;
+}
 
 }  // namespace
 
@@ -22,20 +34,31 @@ int OpenTcpSocket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
 void ShutdownBoth(int fd) { shutdown(fd, SHUT_RDWR); }
 
-bool ResolveIPv4(const std::string& host, uint16_t port, sockaddr_in* out) {
+bool ResolveIPv4(const std::string& host, uint16_t port, Ipv4Endpoint* out) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
     return false;
-  *out = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  const in_addr address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
-  out->sin_port = htons(port);
+  static_assert(sizeof address == sizeof out->address);
+  std::memcpy(out->address, &address, sizeof out->address);
+  out->port = port;
   return true;
 }
 
-bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
+bool IsIPv4Literal(const std::string& host) {
+  unsigned char ip[4];
+  return inet_pton(AF_INET, host.c_str(), ip) == 1;
+}
+
+bool ConnectBounded(int fd, const Ipv4Endpoint& peer, int timeout_ms) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(peer.port);
+  std::memcpy(&addr.sin_addr, peer.address, sizeof peer.address);
   int flags = fcntl(fd, F_GETFL, 0);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
@@ -80,4 +103,12 @@ bool SetReuseAddress(int fd) {
   return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
 }
 
-}  // namespace velka
+SocketIo SendSome(int fd, const char* data, std::size_t size) {
+  return Outcome(send(fd, data, size, MSG_NOSIGNAL));
+}
+
+SocketIo ReceiveSome(int fd, char* data, std::size_t size) {
+  return Outcome(recv(fd, data, size, 0));
+}
+
+}  // namespace platform
