@@ -3,8 +3,6 @@
 // start_dialog_trade.cc.
 #include "pos/console/start_dialog.h"
 
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 
 #include "common/log/simple_log.h"
@@ -20,29 +18,11 @@
 #include "pos/console/sounds.h"
 #include "pos/console/trade_receiver.h"
 #include "pos/sales/sales_dialog.h"
-#include "ui/gtk_env.h"
+#include "ui/text_measure.h"
 #include "platform/open_url.h"
 
 namespace pos {
 namespace {
-
-// Width in pixels of a CP949 text in the shop name's font.
-int TextWidth(const std::string& cp949, const char* face, int height, int weight) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = ui::MakeFont(face, height, weight, false);
-  pango_layout_set_font_description(layout, font);
-  pango_font_description_free(font);
-  const std::string utf8 = ui::ToGtk(cp949);
-  pango_layout_set_text(layout, utf8.c_str(), -1);
-  int width = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &width, &h);
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return width;
-}
 
 void Skin(CxSkinButton* button, int normal, int down) {
   button->ApplySkinPictures(normal, down, normal, normal);
@@ -153,7 +133,7 @@ void StartDialog::InitConsole() {
 void StartDialog::PlaceShopTexts() {
   const std::string name = ShortenText(TheConfig().m_strMerchantName, 13);
   const std::string key = ShortenText(TheConfig().m_strMerchantKey, 20);
-  const int name_width = TextWidth(name, "Verdana", 36, 700);
+  const int name_width = ui::TextPixelWidth(name, "Verdana", 36, ui::kWeightBold);
   m_stShopName.ConfigureTextFont("Verdana", 36, RGB(0, 0, 0), CFontStatic::kBold);
   m_stShopName.SetWeight(700);
   m_stShopName.m_bBackColour = true;
@@ -166,7 +146,7 @@ void StartDialog::PlaceShopTexts() {
   m_stShopKey.m_crBack = RGB(0xFF, 0xFF, 0xFF);
   // 120 pixels as laid out, wider when the key needs it: our face draws wider than the one the
   // layout was made for, and a key broken over two lines cannot be read out to the service.
-  const int key_width = std::max(120, TextWidth(key, "Verdana", 16, PANGO_WEIGHT_NORMAL) + 2);
+  const int key_width = std::max(120, ui::TextPixelWidth(key, "Verdana", 16, ui::kWeightNormal) + 2);
   AddControl(&m_stShopKey, IDC_SHOP_KEY, 82 + name_width, 68, key_width, 25);
   m_stShopKey.SetWindowText(key);
 }

@@ -1,16 +1,14 @@
 // The self-update's download window; see popup_download_dialog.h.
 #include "pos/shell/popup_download_dialog.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <chrono>
 
 #include "common/log/simple_log.h"
 #include "common/settings/pos_config.h"
-#include "platform/codepage.h"
 #include "pos/shell/update_process.h"
 #include "pos/shell/update_version.h"
+#include "ui/window_redraw.h"
 
 namespace pos {
 namespace {
@@ -56,11 +54,7 @@ PopupDownloadDialog::~PopupDownloadDialog() {
 bool PopupDownloadDialog::OnInitDialog() {
   ObjDialog::OnInitDialog();
   BuildProgressWindow();
-  m_pSkip = gtk_button_new_with_label(platform::Cp949ToUtf8("건너뛰기").c_str());
-  gtk_widget_set_size_request(m_pSkip, kSkipWidth, kSkipHeight);
-  gtk_fixed_put(GTK_FIXED(container()), m_pSkip, kSkipX, kSkipY);
-  g_signal_connect(m_pSkip, "clicked", G_CALLBACK(&PopupDownloadDialog::OnSkipClicked), this);
-  gtk_widget_show(m_pSkip);
+  m_btnSkip.Place(this, "건너뛰기", kSkipX, kSkipY, kSkipWidth, kSkipHeight, [this] { OnSkip(); });
   ShowStatus(0, "다운로드 진행....");
   g_Log.WriteLog(LOG_INFO, "==========Velka 파일 다운로드 시작==========");
   ShowStatus(0, "[VELKA] 파일 다운로드 시작");
@@ -98,10 +92,6 @@ LRESULT PopupDownloadDialog::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) 
   return ProgressDialog::WindowProc(msg, wparam, lparam);
 }
 
-void PopupDownloadDialog::OnSkipClicked(GtkWidget*, void* dialog) {
-  static_cast<PopupDownloadDialog*>(dialog)->OnSkip();
-}
-
 void PopupDownloadDialog::OnSkip() {
   if (m_bEnding) return;
   // Once the files are being put in place that is finished first.
@@ -110,7 +100,7 @@ void PopupDownloadDialog::OnSkip() {
     return;
   }
   g_Log.WriteLog(LOG_WARN, "[PopupDownloadDialog] update skipped by the clerk");
-  if (m_pSkip != nullptr) gtk_widget_set_sensitive(m_pSkip, FALSE);
+  m_btnSkip.SetEnabled(false);
 }
 
 void PopupDownloadDialog::ShowStatus(int position, const std::string& text) {
@@ -118,10 +108,9 @@ void PopupDownloadDialog::ShowStatus(int position, const std::string& text) {
   g_Log.WriteLog(LOG_DEBUG, "[PopupDownloadDialog] [%d] %s", std::min(100, std::max(0, position)),
                  text.c_str());
   ShowProgress(position, text);
-  if (progress_bar() != nullptr) gtk_widget_queue_draw(GetGtkWindow());
+  if (progress_bar() != nullptr) ui::RedrawWindow(*this);
   // No skip while the files are put in place, nor after the end.
-  if (m_pSkip != nullptr && (m_bEnding || m_download.installing()))
-    gtk_widget_set_sensitive(m_pSkip, FALSE);
+  if (m_btnSkip.placed() && (m_bEnding || m_download.installing())) m_btnSkip.SetEnabled(false);
 }
 
 void PopupDownloadDialog::OnWorkEnd() {
@@ -148,7 +137,7 @@ void PopupDownloadDialog::OnDestroy() {
   platform::KillTimer(GetSafeHwnd(), kStartAgentTimer);
   // The thread's messages are given up and the thread has ended before the work it uses goes.
   ProgressDialog::OnDestroy();
-  m_pSkip = nullptr;
+  m_btnSkip.Forget();
   // A window that goes before its end step ran (the program ends) still leaves the agent running.
   if (m_bAgentPending) {
     m_bAgentPending = false;

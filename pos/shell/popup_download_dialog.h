@@ -19,9 +19,8 @@
 #include <string>
 
 #include "pos/shell/update_download.h"
+#include "ui/plain_button.h"
 #include "ui/progress_dialog.h"
-
-typedef struct _GtkWidget GtkWidget;
 
 namespace pos {
 
@@ -65,12 +64,11 @@ class PopupDownloadDialog : public ProgressDialog, public UpdateEvents {
   void ShowStatus(int position, const std::string& text);
   // The skip button was pressed.
   void OnSkip();
-  static void OnSkipClicked(GtkWidget* button, void* dialog);
 
   std::string m_strProgramFolder;
   std::string m_strTlsPort;
   CUpdateDownload m_download;
-  GtkWidget* m_pSkip = nullptr;
+  PlainButton m_btnSkip;
   bool m_bEnding = false;
   // The end step has begun and the agent is not started yet.
   bool m_bAgentPending = false;
