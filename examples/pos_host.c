@@ -54,20 +54,38 @@ static const uintptr_t kGiveUpTimer = 1;
 
 /* A missing export means a wrong or damaged installation: say which and stop. */
 static int BindAll(void) {
-#define BIND(name)                                                          \
-  if ((*(void**)& nfc.name = dlsym(g_lib, #name)) == NULL) {                \
-    fprintf(stderr, "pos_host: export %s missing: %s\n", #name, dlerror()); \
-    return 0;                                                               \
-  }
-  BIND(NfcInit)
-  BIND(SetTotalAmount) BIND(SetTotalTaxableAmount) BIND(SetTotalVatAmount) BIND(SetMethodType)
-      BIND(SetProductName) BIND(SetApprovalNo) BIND(SetApprovalDatetime) BIND(SetASyncEndEventID)
-          BIND(SetVelkaData) BIND(NfcASyncRun) BIND(NfcRun) BIND(NfcSendASyncEnd) BIND(GetResCd)
-              BIND(GetResMsg) BIND(GetApprovalNo) BIND(GetApprovalDatetime) BIND(GetApprovalAmount)
-                  BIND(GetTradeRequestNo) BIND(GetCancelDatetime) BIND(GetVelkaListCount)
-                      BIND(GetVelkaListData) BIND(GetVelkaListDataSecond)
+#define BIND(name)                                                            \
+  do {                                                                        \
+    if ((*(void**)& nfc.name = dlsym(g_lib, #name)) == NULL) {                \
+      fprintf(stderr, "pos_host: export %s missing: %s\n", #name, dlerror()); \
+      return 0;                                                               \
+    }                                                                         \
+  } while (0)
+  BIND(NfcInit);
+  BIND(SetTotalAmount);
+  BIND(SetTotalTaxableAmount);
+  BIND(SetTotalVatAmount);
+  BIND(SetMethodType);
+  BIND(SetProductName);
+  BIND(SetApprovalNo);
+  BIND(SetApprovalDatetime);
+  BIND(SetASyncEndEventID);
+  BIND(SetVelkaData);
+  BIND(NfcASyncRun);
+  BIND(NfcRun);
+  BIND(NfcSendASyncEnd);
+  BIND(GetResCd);
+  BIND(GetResMsg);
+  BIND(GetApprovalNo);
+  BIND(GetApprovalDatetime);
+  BIND(GetApprovalAmount);
+  BIND(GetTradeRequestNo);
+  BIND(GetCancelDatetime);
+  BIND(GetVelkaListCount);
+  BIND(GetVelkaListData);
+  BIND(GetVelkaListDataSecond);
 #undef BIND
-                          return 1;
+  return 1;
 }
 
 /* The library's texts are CP949; the terminal shows UTF-8. Each call has its own buffer of a

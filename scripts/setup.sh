@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   libssl-dev openssl libjsoncpp-dev libglib2.0-dev libgtk-3-dev fonts-nanum libcanberra-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick openbox
-  dpkg-dev file python3
+  dpkg-dev file python3 clang-format
 )
 (($#)) && packages=("$@")
 

@@ -202,8 +202,10 @@ void RequestControl::LogConnect(const TlsConnectResult& r) const {
     return;
   }
   if (profile_.reuse_address) {
-    g_Log.WriteLog(LOG_INFO, r.linger_set ? "setsocket opt SO_LINGER Success" : "setsocket opt SO_LINGER Error");
-    g_Log.WriteLog(LOG_INFO, r.reuse_set ? "setsocket opt SO_REUSEADDR Success" : "setsocket opt SO_REUSEADDR Error");
+    g_Log.WriteLog(LOG_INFO, r.linger_set ? "setsocket opt SO_LINGER Success"
+                                          : "setsocket opt SO_LINGER Error");
+    g_Log.WriteLog(LOG_INFO, r.reuse_set ? "setsocket opt SO_REUSEADDR Success"
+                                         : "setsocket opt SO_REUSEADDR Error");
   }
   if (r.step == TlsStep::kResolve) {
     g_Log.WriteLog(LOG_WARN, "Error: Cannot resolve hostname");
@@ -224,7 +226,8 @@ void RequestControl::LogConnect(const TlsConnectResult& r) const {
     }
     return;
   }
-  if (r.step == TlsStep::kCertificate) g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
+  if (r.step == TlsStep::kCertificate)
+    g_Log.WriteLog(LOG_WARN, "Error: Could not get a certificate");
 }
 
 std::string RequestControl::ReadAll(std::size_t piece) {
@@ -262,8 +265,10 @@ int RequestControl::SSL_Request_Text(const std::string& address, const std::stri
   const std::string answer = ReadAll(10240);
   Close();
   const std::size_t at = answer.find("[COMMON]");
-  if (at == std::string::npos) g_Log.WriteLog(LOG_WARN, "Error: File내용이 없습니다.");
-  else *text = answer.substr(at);
+  if (at == std::string::npos)
+    g_Log.WriteLog(LOG_WARN, "Error: File내용이 없습니다.");
+  else
+    *text = answer.substr(at);
   return 1;
 }
 
@@ -426,7 +431,8 @@ int RequestControl::Init_No_SSL(const std::string& address) {
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - WSAStartup Success");
   plain_.Reset(platform::OpenTcpSocket());
   if (!plain_.valid()) {
-    g_Log.WriteLog(LOG_WARN, "%s %d", "[RequestControl] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
+    g_Log.WriteLog(LOG_WARN, "%s %d",
+                   "[RequestControl] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", errno);
     return 0;
   }
   g_Log.WriteLog(LOG_DEBUG, "[RequestControl] SSL_Init  - socket Success");
@@ -449,7 +455,8 @@ int RequestControl::Init_No_SSL(const std::string& address) {
   return 1;
 }
 
-int RequestControl::SendRequest_No_SSL_SendOnly(const std::string& address, const std::string& body) {
+int RequestControl::SendRequest_No_SSL_SendOnly(const std::string& address,
+                                                const std::string& body) {
   g_Log.WriteLog(LOG_TRACE, "[SendRequest_No_SSL_SendOnly] Start !!!");
   if (Init_No_SSL(address) != 1) {
     Close();

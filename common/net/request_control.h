@@ -54,15 +54,15 @@ FileAnswerHead ParseFileAnswerHead(std::string_view first);
 // pause after a send-only post, and the wording and levels of the log lines that differ. Formats
 // are printf formats; one that shows fewer values than it is given ignores the rest.
 struct RequestProfile {
-  int post_timeout_ms;   // send-only post
-  int post_pause_ms;     // the wait after it, before the connection is reset
-  bool log_post;         // the post as sent goes to the log
-  int text_timeout_ms;   // text get
+  int post_timeout_ms;     // send-only post
+  int post_pause_ms;       // the wait after it, before the connection is reset
+  bool log_post;           // the post as sent goes to the log
+  int text_timeout_ms;     // text get
   int request_timeout_ms;  // JSON post with its answer
-  int exchange_unit_ms;  // an exchange's time-out is rounded up to a whole number of these
-  int file_timeout_ms;   // file download: connect, handshake and each silence
-  bool reuse_address;    // SO_REUSEADDR, with a log line for it and for SO_LINGER
-  const char* port_line;  // the port before the connect (WARN; null: none), given the port
+  int exchange_unit_ms;    // an exchange's time-out is rounded up to a whole number of these
+  int file_timeout_ms;     // file download: connect, handshake and each silence
+  bool reuse_address;      // SO_REUSEADDR, with a log line for it and for SO_LINGER
+  const char* port_line;   // the port before the connect (WARN; null: none), given the port
   // The failed connect (WARN), given the port or else errno.
   const char* connect_error;
   bool connect_error_shows_port;
@@ -81,7 +81,8 @@ class RequestControl {
   enum class Flavor { kLibrary, kConsole };
 
   explicit RequestControl(Flavor flavor = Flavor::kLibrary)
-      : profile_(flavor == Flavor::kLibrary ? RequestProfile::Library() : RequestProfile::Console()) {}
+      : profile_(flavor == Flavor::kLibrary ? RequestProfile::Library()
+                                            : RequestProfile::Console()) {}
   virtual ~RequestControl() { Close(); }
   RequestControl(const RequestControl&) = delete;
   RequestControl& operator=(const RequestControl&) = delete;

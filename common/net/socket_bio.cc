@@ -37,7 +37,8 @@ int Create(BIO* bio) {
 
 // Freed with the module (a library that is unloaded takes its method table with it).
 struct MethodHolder {
-  MethodHolder() : method(BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velka socket")) {
+  MethodHolder()
+      : method(BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velka socket")) {
     BIO_meth_set_write(method, Write);
     BIO_meth_set_read(method, Read);
     BIO_meth_set_ctrl(method, Ctrl);

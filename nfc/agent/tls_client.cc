@@ -93,13 +93,16 @@ void CTLSClient::LogConnect(const velka::TlsConnectResult& r, int timeout_ms) co
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] WSAStartup Success.");
   if (r.step == TlsStep::kSocket) {
     g_Log.WriteLog(LOG_WARN, "%s[%d]",
-                   "[CTLSClient::SSL_Init] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET", r.sys_error);
+                   "[CTLSClient::SSL_Init] socket(AF_INET,SOCK_STREAM, 0)) == INVALID_SOCKET",
+                   r.sys_error);
     return;
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] socket Success.");
   if (timeout_ms > 0) {
-    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_SNDTIMEO set %d", timeout_ms);
-    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_RCVTIMEO set %d", timeout_ms);
+    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_SNDTIMEO set %d",
+                   timeout_ms);
+    g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_RCVTIMEO set %d",
+                   timeout_ms);
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] setsocket opt SO_LINGER Success.");
   if (r.step == TlsStep::kResolve) {
@@ -113,10 +116,11 @@ void CTLSClient::LogConnect(const velka::TlsConnectResult& r, int timeout_ms) co
   }
   g_Log.WriteLog(LOG_DEBUG, "[CTLSClient::SSL_Init] connect Success.");
   if (r.step == TlsStep::kHandshake) {
-    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Error: Could not build a SSL session : ",
-                   r.handshake_rc);
-    g_Log.WriteLog(LOG_WARN, "%s, %d", "[CTLSClient::SSL_Init] Could not build a SSL session : ",
-                   r.handshake_kind);
+    g_Log.WriteLog(
+        LOG_WARN, "%s, %d",
+        "[CTLSClient::SSL_Init] Error: Could not build a SSL session : ", r.handshake_rc);
+    g_Log.WriteLog(LOG_WARN, "%s, %d",
+                   "[CTLSClient::SSL_Init] Could not build a SSL session : ", r.handshake_kind);
     if (!r.peer_refused.empty())
       g_Log.WriteLog(LOG_WARN, "[CTLSClient::SSL_Init] peer certificate refused : %s",
                      r.peer_refused.c_str());
@@ -166,7 +170,8 @@ int CTLSClient::StartReadThread(HWND target_window, const std::string& target,
   m_hTargetWnd = target_window;
   int written = WriteAll(GetFraming(platform::Cp949ToUtf8(json)));
   if (written < 1) return 0;
-  g_Log.WriteLog(LOG_DEBUG, "[SSL_Request_Send] After SSL_Write nRet[%d] - Start Recv Thread", written);
+  g_Log.WriteLog(LOG_DEBUG, "[SSL_Request_Send] After SSL_Write nRet[%d] - Start Recv Thread",
+                 written);
   g_Log.WriteLog(LOG_INFO, "[CTLSClient::StartReadThread] 쓰레드 시작 !!!");
   m_pReadThread = std::make_unique<CQRXThread>(&CTLSClient::StReadThreadProc);
   if (m_pReadThread->GetThreadStatus() != CQRXThread::kCreated || m_pReadThread->Start(this) != 1) {
@@ -194,18 +199,26 @@ int CTLSClient::StReadThreadProc(void* arg) {
       if (n < 1) {
         if (n < 0) {
           switch (end) {
-            case velka::TlsReadEnd::kProtocol: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SSL"); break;
-            case velka::TlsReadEnd::kWantRead: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_READ"); break;
-            case velka::TlsReadEnd::kWantWrite: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_WRITE"); break;
+            case velka::TlsReadEnd::kProtocol:
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SSL");
+              break;
+            case velka::TlsReadEnd::kWantRead:
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_READ");
+              break;
+            case velka::TlsReadEnd::kWantWrite:
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_WRITE");
+              break;
             case velka::TlsReadEnd::kLookup:
               g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_WANT_X509_LOOKUP");
               break;
             case velka::TlsReadEnd::kSystem:
               g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] SSL_ERROR_SYSCALL");
-              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] [%d] [%u] [%x]", err, static_cast<unsigned>(err),
-                             static_cast<unsigned>(err));
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] [%d] [%u] [%x]", err,
+                             static_cast<unsigned>(err), static_cast<unsigned>(err));
               break;
-            default: g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] UNKNOW"); break;
+            default:
+              g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] UNKNOW");
+              break;
           }
         }
         break;
@@ -227,7 +240,8 @@ int CTLSClient::StReadThreadProc(void* arg) {
   g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] Before Send Data!!!");
   const LPARAM lparam = reinterpret_cast<LPARAM>(&self->m_strRcvBuf);
   const bool posted = platform::PostMessage(self->m_hTargetWnd, UM_SSL_RECEIVE_MSG, wparam, lparam);
-  g_Log.WriteLog(LOG_INFO, posted ? "[StReadThreadProc] Message 전송 !!!" : "[StReadThreadProc] Message 전송 실패 !!!");
+  g_Log.WriteLog(LOG_INFO, posted ? "[StReadThreadProc] Message 전송 !!!"
+                                  : "[StReadThreadProc] Message 전송 실패 !!!");
   g_Log.WriteLog(LOG_DEBUG, "[StReadThreadProc] After Send Data!!!");
   char line[96];
   snprintf(line, sizeof line, "PostMessage pRcvr->m_hwnd : [%02llX]",
@@ -240,7 +254,8 @@ int CTLSClient::StReadThreadProc(void* arg) {
     g_Log.WriteLog(LOG_WARN, "[StReadThreadProc] - Handle Error");
   if (!posted) {
     HWND fallback = platform::FindWindow("VelkaNFCDLL");
-    snprintf(line, sizeof line, "FindWindow m_hwnd : [%02llX]", static_cast<unsigned long long>(fallback));
+    snprintf(line, sizeof line, "FindWindow m_hwnd : [%02llX]",
+             static_cast<unsigned long long>(fallback));
     g_Log.WriteLog(LOG_INFO, "[StReadThreadProc] - [%s] ", line);
     if (fallback != 0) platform::SendMessage(fallback, UM_SSL_RECEIVE_MSG, wparam, lparam);
   }
@@ -284,7 +299,8 @@ int CTLSClient::SSL_Request_SendOnly(const std::string& target, const std::strin
                                      int timeout_ms, bool get_framing) {
   g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_Request_SendOnly] Start !!!!!!");
   if (SSL_Init(target, timeout_ms) != 1) {
-    g_Log.WriteLog(LOG_TRACE, "[CTLSClient::SSL_Request_SendOnly] SSL_Init Fail !!! SSL_ResourceFree !!!");
+    g_Log.WriteLog(LOG_TRACE,
+                   "[CTLSClient::SSL_Request_SendOnly] SSL_Init Fail !!! SSL_ResourceFree !!!");
     SSL_ResourceFree();
     return 0;
   }
@@ -292,8 +308,9 @@ int CTLSClient::SSL_Request_SendOnly(const std::string& target, const std::strin
   WriteAll(get_framing ? GetFraming(utf8) : PostFraming(utf8));
   // The peer reads the message before the connection is reset.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  g_Log.WriteLog(LOG_TRACE,
-                 "[CTLSClient::SSL_Request_SendOnly] SSL_Request SendOnly End !!! SSL_ResourceFree !!!");
+  g_Log.WriteLog(
+      LOG_TRACE,
+      "[CTLSClient::SSL_Request_SendOnly] SSL_Request SendOnly End !!! SSL_ResourceFree !!!");
   SSL_ResourceFree();
   return 1;
 }

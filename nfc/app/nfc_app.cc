@@ -153,8 +153,7 @@ void CNFCDLLApp::RunPackageInstaller(int mode) {
     // A window that was made ran the work, whatever its end code, and its thread has ended with
     // it; only a window that could not be made leaves the work to run here.
     if (windows->RunInstallerWindow(&installer, &code)) return;
-    g_Log.WriteLog(LOG_WARN,
-                   "[CheckAgentFiles] no installer window (%d), installing without it",
+    g_Log.WriteLog(LOG_WARN, "[CheckAgentFiles] no installer window (%d), installing without it",
                    code);
   }
   LoggedInstallerEvents events;

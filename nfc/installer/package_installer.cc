@@ -210,8 +210,8 @@ int CPackageInstaller::DownLoad() {
     if (!Fetch(address, name)) {
       m_bPrimaryServer = false;
       address = FallbackAddress(name);
-      g_Log.WriteLog(LOG_TRACE, "[DownLoad] START(Retry)!! process [%s] ServerFile [%s]", name.c_str(),
-                     address.c_str());
+      g_Log.WriteLog(LOG_TRACE, "[DownLoad] START(Retry)!! process [%s] ServerFile [%s]",
+                     name.c_str(), address.c_str());
       if (!Fetch(address, name)) {
         g_Log.WriteLog(LOG_WARN, "[DownLoad] [%s] Down Error", name.c_str());
         return 0;
@@ -229,7 +229,8 @@ int CPackageInstaller::UpdateDownLoad() {
   for (const char* name : {"VelkaUpdate.exe", "VelkaNfcLib.dll"}) {
     if (platform::FileExists(BasePath(name))) continue;
     const std::string address = DownloadAddress(name);
-    g_Log.WriteLog(LOG_TRACE, "[UpdateDownLoad] START!! process [%s] ServerFile [%s]", name, address.c_str());
+    g_Log.WriteLog(LOG_TRACE, "[UpdateDownLoad] START!! process [%s] ServerFile [%s]", name,
+                   address.c_str());
     ++m_nPos;
     Progress(std::string("다운로드[") + name + "]");
     if (Fetch(address, name)) {
@@ -307,7 +308,8 @@ CPackageInstaller::DownVerdict CPackageInstaller::CheckDownFile(const std::strin
   }
   platform::FileVersion installed;
   // An installed file without a version (or none at all) is no program to keep.
-  if (platform::ReadFileVersion(target, &installed) && platform::CompareFileVersions(offered, installed) <= 0) {
+  if (platform::ReadFileVersion(target, &installed) &&
+      platform::CompareFileVersions(offered, installed) <= 0) {
     g_Log.WriteLog(LOG_INFO,
                    "[CheckDownFile] [%s] version [%s] not newer than [%s] : installed kept",
                    name.c_str(), platform::FormatFileVersion(offered).c_str(),

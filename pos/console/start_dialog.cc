@@ -11,6 +11,7 @@
 #include "platform/ini_file.h"
 #include "platform/module_path.h"
 #include "platform/msg/message_layer.h"
+#include "platform/open_url.h"
 #include "pos/base/console_text.h"
 #include "pos/base/nfc_library.h"
 #include "pos/console/approval_records.h"
@@ -19,7 +20,6 @@
 #include "pos/console/trade_receiver.h"
 #include "pos/sales/sales_dialog.h"
 #include "ui/text_measure.h"
-#include "platform/open_url.h"
 
 namespace pos {
 namespace {
@@ -146,7 +146,8 @@ void StartDialog::PlaceShopTexts() {
   m_stShopKey.m_crBack = RGB(0xFF, 0xFF, 0xFF);
   // 120 pixels as laid out, wider when the key needs it: our face draws wider than the one the
   // layout was made for, and a key broken over two lines cannot be read out to the service.
-  const int key_width = std::max(120, ui::TextPixelWidth(key, "Verdana", 16, ui::kWeightNormal) + 2);
+  const int key_width =
+      std::max(120, ui::TextPixelWidth(key, "Verdana", 16, ui::kWeightNormal) + 2);
   AddControl(&m_stShopKey, IDC_SHOP_KEY, 82 + name_width, 68, key_width, 25);
   m_stShopKey.SetWindowText(key);
 }

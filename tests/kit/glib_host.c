@@ -88,20 +88,25 @@ int main(int argc, char** argv) {
     fprintf(stderr, "glib_host: %s\n", dlerror());
     return 2;
   }
-#define BIND(name) \
-  if ((*(void**)& nfc.name = dlsym(lib, #name)) == NULL) return 2;
-  BIND(NfcInit)
-  BIND(SetTotalAmount) BIND(SetASyncEndEventID) BIND(SetVelkaData) BIND(NfcASyncRun)
-      BIND(NfcSendASyncEnd) BIND(GetResCd)
+#define BIND(name)                                                   \
+  do {                                                               \
+    if ((*(void**)& nfc.name = dlsym(lib, #name)) == NULL) return 2; \
+  } while (0)
+  BIND(NfcInit);
+  BIND(SetTotalAmount);
+  BIND(SetASyncEndEventID);
+  BIND(SetVelkaData);
+  BIND(NfcASyncRun);
+  BIND(NfcSendASyncEnd);
+  BIND(GetResCd);
 #undef BIND
-          if (strcmp(argv[2], "thread") == 0) {
+  if (strcmp(argv[2], "thread") == 0) {
     GMainContext* context = g_main_context_new();
     pthread_t thread;
     if (pthread_create(&thread, NULL, Pay, context) != 0) return 2;
     pthread_join(thread, NULL);
     g_main_context_unref(context);
-  }
-  else {
+  } else {
     Pay(NULL);
   }
   printf("RESULT %s %s\n", g_code, argv[2]);

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the operating system behind platform/: no file in common/, nfc/ or pos/ includes an OS,
 # GLib, toolkit or X11 header, and OpenSSL is included only by the network code in common/net/.
-# Window folders are exempt. Usage: os_headers_check.sh <source root> <allow-list file>
+# Window folders are exempt. Usage: os_headers_check.sh <source root>
 set -u
 
 root=${1:?source root}
-allow_list=${2:?allow-list file}
 
 # Headers that belong to one operating system or to the toolkit; the platform/ and ui/ floors are
 # the only places for them.
@@ -20,17 +19,6 @@ openssl_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*<openssl/'
 # Folders that hold windows may use the toolkit.
 exempt_re='^nfc/windows/'
 
-if [[ ! -r $allow_list ]]; then
-  echo "allow-list not readable: $allow_list" >&2
-  exit 2
-fi
-declare -A allowed=()
-while IFS= read -r line; do
-  line=${line%%#*}
-  line=${line//[[:space:]]/}
-  [[ -n $line ]] && allowed[$line]=1
-done <"$allow_list"
-
 cd "$root" || exit 2
 for top in common nfc pos; do
   if [[ ! -d $top ]]; then
@@ -40,7 +28,6 @@ for top in common nfc pos; do
 done
 
 offenders=()
-declare -A offending=()
 while IFS= read -r -d '' file; do
   file=${file#./}
   [[ $file =~ $exempt_re ]] && continue
@@ -50,21 +37,14 @@ while IFS= read -r -d '' file; do
     [[ -n $ssl ]] && hits+=${hits:+$'\n'}$ssl
   fi
   [[ -z $hits ]] && continue
-  offending[$file]=1
-  [[ -n ${allowed[$file]:-} ]] && continue
   while IFS= read -r hit; do offenders+=("$file:$hit"); done <<<"$hits"
 done < <(find common nfc pos -type f \( -name '*.h' -o -name '*.cc' -o -name '*.c' -o -name '*.hpp' \
          -o -name '*.cpp' \) -print0 | sort -z)
-
-# An entry whose file no longer offends can go from the list.
-for file in "${!allowed[@]}"; do
-  [[ -z ${offending[$file]:-} ]] && echo "note: $file is on the allow-list but includes no OS header any more: remove it"
-done
 
 if ((${#offenders[@]} > 0)); then
   echo "OS, GLib, toolkit or OpenSSL headers above platform/ (put the call behind platform/ or ui/):"
   printf '  %s\n' "${offenders[@]}"
   exit 1
 fi
-echo "no OS header above platform/ outside the allow-list (${#allowed[@]} files still on it)"
+echo "no OS header above platform/"
 exit 0

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Every C and C++ file of the tree is formatted by the root .clang-format, so a change shows only
+# what it changes. Usage: format_check.sh <source root>
+set -u
+
+root=${1:?source root}
+cd "$root" || exit 2
+if ! command -v clang-format >/dev/null; then
+  echo "clang-format is missing (scripts/setup.sh installs it)" >&2
+  exit 2
+fi
+if [[ ! -f .clang-format ]]; then
+  echo "no .clang-format in $root: wrong source root?" >&2
+  exit 2
+fi
+
+unformatted=()
+while IFS= read -r -d '' file; do
+  clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("${file#./}")
+done < <(find platform common ui nfc pos sim resources tests bench examples fuzz -type f \
+         \( -name '*.h' -o -name '*.cc' -o -name '*.c' \) -print0 | sort -z)
+
+if ((${#unformatted[@]} > 0)); then
+  echo "not formatted by .clang-format (run clang-format -i on them):"
+  printf '  %s\n' "${unformatted[@]}"
+  exit 1
+fi
+echo "every file formatted"
+exit 0
