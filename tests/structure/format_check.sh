@@ -14,11 +14,11 @@ if [[ ! -f .clang-format ]]; then
   exit 2
 fi
 
-unformatted=()
-while IFS= read -r -d '' file; do
-  clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("${file#./}")
-done < <(find platform common ui nfc pos sim resources tests bench examples fuzz -type f \
-         \( -name '*.h' -o -name '*.cc' -o -name '*.c' \) -print0 | sort -z)
+# One clang-format run over every file; it names each file it would change.
+mapfile -t unformatted < <(find platform common ui nfc pos sim resources tests bench examples fuzz \
+  -type f \( -name '*.h' -o -name '*.cc' -o -name '*.c' \) -print0 | sort -z |
+  xargs -0 clang-format --dry-run --Werror 2>&1 | grep -oE '^[^:]+:[0-9]+:[0-9]+: (warning|error)' |
+  cut -d: -f1 | sort -u)
 
 if ((${#unformatted[@]} > 0)); then
   echo "not formatted by .clang-format (run clang-format -i on them):"
