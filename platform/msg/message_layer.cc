@@ -411,7 +411,7 @@ std::vector<HWND> ListOwnWindows() {
   return out;
 }
 
-bool ProcessHasWindow(pid_t pid) {
+bool ProcessHasWindow(ProcessId pid) {
   {
     mi::Layer& l = L();
     std::lock_guard<std::mutex> lock(l.mu);
@@ -539,7 +539,7 @@ void SendCanceller::Cancel() {
   (void)ignored;
 }
 
-pid_t MessageSenderProcess() { return mi::t_sender; }
+ProcessId MessageSenderProcess() { return mi::t_sender; }
 
 bool MessageFromThisProcess() { return mi::t_sender != 0 && mi::t_sender == getpid(); }
 

@@ -30,13 +30,12 @@
 #ifndef VELKA_PLATFORM_MSG_MESSAGE_LAYER_H_
 #define VELKA_PLATFORM_MSG_MESSAGE_LAYER_H_
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "platform/msg/msg_types.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -72,11 +71,11 @@ HWND FindWindow(const char* class_name);
 std::vector<HWND> ListOwnWindows();
 
 // The process that owns a window (from the handle).
-inline pid_t WindowProcessId(HWND hwnd) { return static_cast<pid_t>(hwnd >> 32); }
+inline ProcessId WindowProcessId(HWND hwnd) { return static_cast<ProcessId>(hwnd >> 32); }
 
 // True when the process has announced at least one living window (the stand-in for waiting until a
 // new program is ready for input).
-bool ProcessHasWindow(pid_t pid);
+bool ProcessHasWindow(ProcessId pid);
 
 void SetWindowUserData(HWND hwnd, void* data);
 void* GetWindowUserData(HWND hwnd);
@@ -130,7 +129,7 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
 // choose; for a message sent, posted or timed inside this copy it is this process. 0 when the
 // calling thread is in no window procedure. A window takes its orders only from the process it
 // trusts with this: any process of the user can reach it (see the top of this file).
-pid_t MessageSenderProcess();
+ProcessId MessageSenderProcess();
 // True when the message being handled came from this process (any copy of the layer in it).
 bool MessageFromThisProcess();
 
