@@ -414,3 +414,13 @@ SkinControl* ObjDialog::GetDlgItem(int id) const {
   }
   return nullptr;
 }
+
+namespace skin_host {
+
+GtkWidget* Container(const ObjDialog* dialog) { return dialog->container(); }
+
+std::weak_ptr<ObjDialog*> AliveToken(const ObjDialog* dialog) { return dialog->alive_token(); }
+
+void RemoveControl(ObjDialog* dialog, SkinControl* control) { dialog->RemoveControl(control); }
+
+}  // namespace skin_host

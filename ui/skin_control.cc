@@ -3,11 +3,9 @@
 
 #include <gtk/gtk.h>
 
-#include "ui/obj_dialog.h"
-
 SkinControl::~SkinControl() {
   Detach();
-  if (auto alive = dialog_alive_.lock()) (*alive)->RemoveControl(this);
+  if (auto alive = dialog_alive_.lock()) skin_host::RemoveControl(*alive, this);
 }
 
 void SkinControl::Attach(ObjDialog* dialog, int id, int x, int y, int width, int height) {
@@ -17,14 +15,15 @@ void SkinControl::Attach(ObjDialog* dialog, int id, int x, int y, int width, int
   w_ = width;
   h_ = height;
   dialog_ = dialog;
-  if (dialog) dialog_alive_ = dialog->alive_token();
-  if (!dialog || !dialog->container()) return;
+  if (dialog) dialog_alive_ = skin_host::AliveToken(dialog);
+  GtkWidget* container = dialog ? skin_host::Container(dialog) : nullptr;
+  if (!container) return;
   if (!widget_) {
     widget_ = CreateWidget();
     g_object_ref_sink(widget_);
     int px, py, pw, ph;
     PlacedRect(&px, &py, &pw, &ph);
-    gtk_fixed_put(GTK_FIXED(dialog->container()), PlacedWidget(), px, py);
+    gtk_fixed_put(GTK_FIXED(container), PlacedWidget(), px, py);
     gtk_widget_set_size_request(PlacedWidget(), pw, ph);
     OnPlaced(width, height);
     gtk_widget_set_sensitive(widget_, enabled_);
@@ -58,10 +57,11 @@ void SkinControl::MoveWindow(int x, int y, int width, int height) {
   y_ = y;
   w_ = width;
   h_ = height;
-  if (!widget_ || !dialog_ || !dialog_->container()) return;
+  GtkWidget* container = dialog_ ? skin_host::Container(dialog_) : nullptr;
+  if (!widget_ || !container) return;
   int px, py, pw, ph;
   PlacedRect(&px, &py, &pw, &ph);
-  gtk_fixed_move(GTK_FIXED(dialog_->container()), PlacedWidget(), px, py);
+  gtk_fixed_move(GTK_FIXED(container), PlacedWidget(), px, py);
   gtk_widget_set_size_request(PlacedWidget(), pw, ph);
   OnPlaced(width, height);
 }

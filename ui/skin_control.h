@@ -13,6 +13,16 @@
 typedef struct _GtkWidget GtkWidget;
 
 class ObjDialog;
+class SkinControl;
+
+// What a control asks of the dialog it sits on: the box it is placed in, a token that says whether
+// the dialog still exists, and its removal from the dialog's list. The dialog answers these
+// (obj_dialog.cc), so a control needs nothing of the dialog but its name.
+namespace skin_host {
+GtkWidget* Container(const ObjDialog* dialog);
+std::weak_ptr<ObjDialog*> AliveToken(const ObjDialog* dialog);
+void RemoveControl(ObjDialog* dialog, SkinControl* control);
+}  // namespace skin_host
 
 class SkinControl {
  public:
