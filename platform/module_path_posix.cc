@@ -1,6 +1,4 @@
 // dladdr and /proc/self/exe tell where our files lie; see module_path.h.
-#include "platform/module_path.h"
-
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/module_path.h"
 #include "platform/private_files.h"
 
 namespace platform {

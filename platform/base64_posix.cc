@@ -1,7 +1,7 @@
 // Base64 through GLib's coder; see base64.h.
-#include "platform/base64.h"
-
 #include <glib.h>
+
+#include "platform/base64.h"
 
 namespace platform {
 

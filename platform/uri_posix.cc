@@ -1,7 +1,7 @@
 // See uri.h; the parsing is GLib's.
-#include "platform/uri.h"
-
 #include <glib.h>
+
+#include "platform/uri.h"
 
 namespace platform {
 

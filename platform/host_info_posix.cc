@@ -1,11 +1,12 @@
-// See host_info.h.
-#include "platform/host_info.h"
-
+// Host facts on a POSIX system (the system name from os-release, the first IPv4 address); see
+// host_info.h.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include "platform/host_info.h"
 
 namespace platform {
 

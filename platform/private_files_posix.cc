@@ -1,6 +1,4 @@
 // Files and folders made for the shop alone; see private_files.h.
-#include "platform/private_files.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/module_path.h"
+#include "platform/private_files.h"
 #include "platform/unique_fd.h"
 
 namespace platform {

@@ -1,10 +1,10 @@
 // CP949 <-> UTF-8 through iconv; see codepage.h.
-#include "platform/codepage.h"
-
 #include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/codepage.h"
 
 namespace platform {
 namespace {
