@@ -361,8 +361,10 @@ TEST_F(UpdateProgramTest, TheSkipButtonOpensTheConsoleAtOnce) {
   ASSERT_TRUE(pos_->WaitWindow("IconDialog")) << pos_->LogUtf8();
   ASSERT_TRUE(pos_->Click("IconDialog", 20, 20));
   ASSERT_NE(pos_->WaitWindow(kDownloadWindow), 0u) << pos_->LogUtf8();
+  // The skip comes while the agent's file is being dripped: the server has its request.
   ASSERT_TRUE(posprog::PosProgram::WaitFor(
       [&] { return pos_->LogUtf8().find("다운로드[Velka.exe]") != std::string::npos; }, 20000));
+  ASSERT_TRUE(posprog::PosProgram::WaitFor([&] { return !Downloads().empty(); }, 20000));
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(pos_->Click(kDownloadWindow, pos::PopupDownloadDialog::kSkipX + 40,
                           pos::PopupDownloadDialog::kSkipY + 15));
@@ -370,12 +372,13 @@ TEST_F(UpdateProgramTest, TheSkipButtonOpensTheConsoleAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(VersionOf(pos_->Path("Velka.exe")), "2.1.11.9");
   EXPECT_EQ(VersionOf(pos_->Path("VelkaNfc.dll")), "1.1.13.2");
-  EXPECT_EQ(Downloads().size(), 1u) << "the library was not fetched after the skip";
   const std::string log = pos_->LogUtf8();
   EXPECT_THAT(log, HasSubstr("[PopupDownloadDialog] update skipped by the clerk"));
   EXPECT_THAT(log, HasSubstr("[PopupDownloadDialog] [0] [VELKA] 업데이트 건너뜀"));
   EXPECT_TRUE(
       posprog::PosProgram::WaitFor([&] { return RunningAgentVersion() == "2.1.11.9"; }, 10000));
+  EXPECT_EQ(Downloads(), (std::vector<std::string>{"/velka/offline/pos/real/base/Velka.exe"}))
+      << "the library was not fetched after the skip";
 }
 
 }  // namespace
